@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "velmysql/dataset/dataset_workers.h"
 #include "velmysql/dataset/mysql_dataset.h"
 #include "velmysql/dataset/mysql_string_field.h"
 #include "velmysql/drivers/mysql_error.h"
@@ -41,7 +42,7 @@ TMySQLDatasetBase::~TMySQLDatasetBase() {
     } catch (...) {
     }
     if (server_ != nullptr) {
-        server_->UnRegisterClient(this);
+        if (serverRegistered_) server_->UnRegisterClient(this);
         server_ = nullptr;
     }
 }
@@ -54,14 +55,14 @@ void TMySQLDatasetBase::SetServer(TMySQLServer* Value) {
     if (server_ != nullptr) {
         // A private connection belongs to the old server's driver.
         DeactivateConnection();
-        server_->UnRegisterClient(this);
-        RemoveFreeNotification(server_);
+        if (serverRegistered_) {
+            server_->UnRegisterClient(this);
+            RemoveFreeNotification(server_);
+        }
     }
     server_ = Value;
-    if (server_ != nullptr) {
-        FreeNotification(server_);
-        server_->RegisterClient(this, [this](TObject* Sender, bool Connecting) { ConnectEvent(Sender, Connecting); });
-    }
+    serverRegistered_ = false;
+    RegisterWithServer();
 }
 
 void TMySQLDatasetBase::ConnectEvent(TObject*, bool Connecting) {
@@ -110,9 +111,13 @@ void TMySQLDatasetBase::DeactivateConnection() {
     server_->FreeConnection(handle_);
 }
 
-void TMySQLDatasetBase::Execute(bool) {
-    if (options_.Contains(doThreadedUpdate))
-        MySQLError(nullptr, nullptr, -1, "Opening on a worker thread is not available in this build");
+void TMySQLDatasetBase::Execute(bool Flag) {
+    if (options_.Contains(doThreadedUpdate)) {
+        if (!DatasetWorkers().Open)
+            MySQLError(nullptr, nullptr, -1, "Opening on a worker thread is not available in this build");
+        DatasetWorkers().Open(*this, OnThreadOpened, Flag);
+        return;
+    }
     Open();
     if (OnThreadOpened) OnThreadOpened(this);
 }

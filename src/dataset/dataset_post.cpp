@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "velmysql/dataset/dataset_workers.h"
 #include "velmysql/dataset/mysql_dataset.h"
 #include "velmysql/drivers/mysql_error.h"
 #include "velmysql/parser/script.h"
@@ -60,8 +61,13 @@ bool TMySQLDatasetBase::ExecSQL(const std::string& Statement, bool Parse, bool C
     lastStatement_ = text;
     TMySQLBase* driver = server_->GetDriver();
     if (driver->ServerVersion() < 32200 && !text.empty() && text.back() == ';') text.pop_back();
-    if (options_.Contains(doThreadedUpdate))
-        MySQLError(nullptr, nullptr, -1, "Sending statements on a worker thread is not available in this build");
+    if (options_.Contains(doThreadedUpdate)) {
+        // The worker sends on a connection of its own; the results stay as they were.
+        if (!DatasetWorkers().Send)
+            MySQLError(nullptr, nullptr, -1, "Sending statements on a worker thread is not available in this build");
+        DatasetWorkers().Send(*server_, text, OnThreadPosted);
+        return true;
+    }
     ClearRest();
     MySQLResultHandle* result = driver->OpenQuery(handle_, text);
     lastInsertId_ = driver->ServerVersion() > 32111 ? driver->LastInsertID(handle_) : "0";

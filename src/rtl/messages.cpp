@@ -1,5 +1,6 @@
 #include "velmysql/rtl/messages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -57,9 +58,26 @@ TMessageWindow::TMessageWindow(TMessageHandler Handler) : handler_(std::move(Han
 }
 
 TMessageWindow::~TMessageWindow() {
-    Registry& r = Windows();
-    std::lock_guard<std::mutex> guard(r.lock);
-    r.windows.erase(handle_);
+    std::shared_ptr<ThreadQueue> queue;
+    {
+        Registry& r = Windows();
+        std::lock_guard<std::mutex> guard(r.lock);
+        auto it = r.windows.find(handle_);
+        if (it == r.windows.end()) return;
+        queue = it->second.queue;
+        r.windows.erase(it);
+    }
+    // What is still queued for this window can never be delivered: free it now rather
+    // than when the thread pumps or ends. The payloads are destroyed outside the lock,
+    // since destroying one may post again.
+    std::deque<Posted> dropped;
+    {
+        std::lock_guard<std::mutex> guard(queue->lock);
+        auto keep = std::stable_partition(queue->items.begin(), queue->items.end(),
+                                          [this](const Posted& p) { return p.window != handle_; });
+        dropped.insert(dropped.end(), std::make_move_iterator(keep), std::make_move_iterator(queue->items.end()));
+        queue->items.erase(keep, queue->items.end());
+    }
 }
 
 bool PostMessage(TWindowHandle Window, uint32_t Msg, intptr_t WParam, intptr_t LParam,

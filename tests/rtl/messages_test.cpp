@@ -73,17 +73,34 @@ TEST(Messages, PostingToAGoneWindowIsDroppedAndFreesThePayload) {
         handle = w.Handle();
         EXPECT_TRUE(PostMessage(handle, 1, 0, 0, Tracked(freed, "queued, then window gone")));
     }
+    // Queued before the window went: freed with the window, never delivered.
+    EXPECT_EQ(freed.load(), 1);
     // Posted after the window is gone: refused at once.
     EXPECT_FALSE(PostMessage(handle, 2, 0, 0, Tracked(freed, "late")));
-    EXPECT_EQ(freed.load(), 1);
+    EXPECT_EQ(freed.load(), 2);
     EXPECT_FALSE(PostMessage(0, 2, 0, 0));
-    // Queued before the window went: dropped when the thread pumps.
     EXPECT_EQ(ProcessMessages(), 0);
     EXPECT_EQ(delivered, 0);
     EXPECT_EQ(freed.load(), 2);
     // A new window never gets the old handle.
     TMessageWindow fresh([](TMessage&) {});
     EXPECT_NE(fresh.Handle(), handle);
+}
+
+TEST(Messages, DestroyingAWindowFreesOnlyItsOwnQueuedPayloads) {
+    std::atomic<int> freed{0};
+    std::vector<std::string> got;
+    TMessageWindow stays([&](TMessage& m) { got.push_back(*std::static_pointer_cast<std::string>(m.Data)); });
+    auto goes = std::make_unique<TMessageWindow>([&](TMessage&) { got.push_back("wrong window"); });
+    PostMessage(stays.Handle(), 1, 0, 0, Tracked(freed, "first"));
+    PostMessage(goes->Handle(), 1, 0, 0, Tracked(freed, "dropped 1"));
+    PostMessage(stays.Handle(), 1, 0, 0, Tracked(freed, "second"));
+    PostMessage(goes->Handle(), 1, 0, 0, Tracked(freed, "dropped 2"));
+    goes.reset();
+    EXPECT_EQ(freed.load(), 2);
+    EXPECT_EQ(ProcessMessages(), 2);
+    EXPECT_EQ(got, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(freed.load(), 4);
 }
 
 TEST(Messages, PayloadTravelsWithTheMessage) {

@@ -74,9 +74,17 @@ public:
     MySQLConnectionHandle* ConnectionHandle() const { return handle_; }
     // Registered with the server: when it disconnects, an active dataset closes.
     void ConnectEvent(TObject* Sender, bool Connecting);
-    // Opens the dataset, then calls OnThreadOpened. With doThreadedUpdate the open belongs
-    // on a worker thread, which this build does not offer yet: it raises.
+    // Opens the dataset, then calls OnThreadOpened. With doThreadedUpdate the open runs on
+    // a worker thread instead (dataset_workers.h): the call returns at once (unless Flag
+    // asks to wait) and OnThreadOpened is called with the worker as sender on the main
+    // thread once the open ended; the dataset must not be used before that.
     void Execute(bool Flag);
+    // For a dataset a worker thread creates for itself: uses Value without joining its
+    // client list and free notifications, which belong to the thread that owns the
+    // server. Such a dataset is not closed when the server disconnects, and the server
+    // must outlive it. RegisterWithServer joins them afterwards, on the server's thread.
+    void AttachServerUnregistered(TMySQLServer* Value);
+    void RegisterWithServer();
 
     // ---- persisted properties
     const std::string& DatabaseName() const { return databaseName_; }
@@ -499,6 +507,7 @@ private:
     int recordSize_ = 0;
     uint32_t smallMemoLimit_ = 65536;
     TMySQLServer* server_ = nullptr;
+    bool serverRegistered_ = false;  // in server_'s client list and free notifications
     std::string databaseName_;
     std::string tableName_;
     std::string currentStatement_;

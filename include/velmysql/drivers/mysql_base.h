@@ -4,6 +4,7 @@
 // first use, answers a neutral value for an absent handle and raises EMySQLError when a
 // status entry fails. Concrete drivers differ only in how they load and fill the table.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -133,8 +134,10 @@ protected:
     MySQLApiTable api_;
     MySQLConnectionHandle* ownConnection_ = nullptr;
     bool loaded_ = false;
-    int clientVersion_ = 0;
-    int serverVersion_ = 0;
+    // Rewritten by every Open, and worker threads open connections of their own while
+    // the main thread reads them.
+    std::atomic<int> clientVersion_{0};
+    std::atomic<int> serverVersion_{0};
 
 private:
     void ApplyConnectOptions(MySQLConnectionHandle* handle);

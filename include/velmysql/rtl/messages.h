@@ -8,8 +8,8 @@
 // gone is safe: the message is dropped, and its Data freed.
 //
 // A window must be destroyed on the thread that created it (the thread that also
-// delivers its messages). A handler may destroy its own window; later messages for it
-// are dropped.
+// delivers its messages). Destroying it frees what is still queued for it. A handler may
+// destroy its own window; later messages for it are dropped.
 
 #include <cstdint>
 #include <functional>

@@ -1,0 +1,114 @@
+// Datasets with doThreadedUpdate: Execute opens on a worker; ExecSQL and posting hand
+// their statements to workers while the local rows follow at once.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "threads/threads_live.h"
+#include "threads/threads_support.h"
+#include "velmysql/threads/mysql_thread.h"
+
+namespace velmysql::test {
+namespace {
+
+class ThreadedDataset : public ThreadsLive {
+protected:
+    std::unique_ptr<TMySQLQuery> Query(const std::string& sql, const std::string& table = "t") {
+        auto q = std::make_unique<TMySQLQuery>(nullptr);
+        q->SetServer(server.get());
+        q->SQL().SetText(sql);
+        q->SetTableName(table);
+        q->SetOptions(q->Options() + TMySQLDatasetOptions{doThreadedUpdate});
+        // The sender is the worker, valid only while the handler runs.
+        q->OnThreadOpened = [this](TObject* sender) {
+            auto* worker = dynamic_cast<TMySQLThreadedOpen*>(sender);
+            opened.push_back(worker ? worker->Dataset() : nullptr);
+        };
+        q->OnThreadPosted = [this](TObject* sender) {
+            auto* worker = dynamic_cast<TMySQLThreadedSQL*>(sender);
+            posted.push_back(worker ? worker->Statement() : "not a statement worker");
+        };
+        return q;
+    }
+    std::vector<TMySQLDatasetBase*> opened;  // the dataset of each open worker
+    std::vector<std::string> posted;
+};
+
+TEST_F(ThreadedDataset, ExecuteOpensOnAWorker) {
+    Exec("create table t (id int primary key, name varchar(10))");
+    Exec("insert into t values (1,'a'),(2,'b')");
+    auto q = Query("select * from t order by id");
+    q->Execute(false);
+    ASSERT_TRUE(PumpUntil([&] { return opened.size() == 1; }));
+    EXPECT_EQ(opened[0], q.get());
+    ASSERT_TRUE(q->Active());
+    EXPECT_EQ(q->RecordCount(), 2);
+
+    // With the flag set Execute returns once the open is done and the event ran.
+    q->Close();
+    q->Execute(true);
+    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_TRUE(q->Active());
+    // The empty statement of ExecSQL is the same open.
+    q->Close();
+    EXPECT_TRUE(q->ExecSQL(""));
+    ASSERT_TRUE(PumpUntil([&] { return opened.size() == 3; }));
+    EXPECT_TRUE(q->Active());
+}
+
+TEST_F(ThreadedDataset, ExecSQLHandsTheStatementToAWorker) {
+    Exec("create table t (id int primary key, name varchar(10))");
+    auto q = Query("select * from t");
+    EXPECT_TRUE(q->ExecSQL("insert into t values (5,'e')"));
+    EXPECT_EQ(q->LastStatement(), "insert into t values (5,'e')");
+    // What the worker's connection reports stays there.
+    EXPECT_EQ(q->AffectedRows(), "0");
+    EXPECT_EQ(q->LastInsertID(), "0");
+    ASSERT_TRUE(PumpUntil([&] { return posted.size() == 1; }));
+    EXPECT_EQ(posted[0], "insert into t values (5,'e')");
+    EXPECT_EQ(Scalar("select name from t where id=5"), "e");
+}
+
+TEST_F(ThreadedDataset, PostingSendsThroughWorkersAndTheLocalRowsFollow) {
+    Exec("create table t (id int auto_increment primary key, name varchar(10))");
+    Exec("insert into t values (1,'a'),(2,'b')");
+    auto q = Query("select * from t order by id");
+    q->Open();
+    ASSERT_EQ(q->RecordCount(), 2);
+    ASSERT_TRUE(opened.empty());  // Open itself stays on this thread
+
+    q->First();
+    q->Edit();
+    q->FieldByName("name")->SetAsString("A");
+    q->Post();
+    EXPECT_EQ(q->FieldByName("name")->AsString(), "A");  // at once, before the server has it
+    ASSERT_TRUE(PumpUntil([&] { return posted.size() == 1; }));
+    EXPECT_EQ(posted[0], "update t set name='A' where (id=1)");
+    EXPECT_EQ(Scalar("select name from t where id=1"), "A");
+
+    // The new row's key is what the dataset's own connection reports, which did not run
+    // the insert: here the id of an earlier insert elsewhere on that connection.
+    Exec("create table other (id int auto_increment primary key) auto_increment=41");
+    Exec("insert into other values (null)");
+    ASSERT_EQ(server->GetDriver()->LastInsertID(q->ConnectionHandle()), "41");
+    q->Append();
+    q->FieldByName("name")->SetAsString("c");
+    q->Post();
+    EXPECT_EQ(q->RecordCount(), 3);
+    EXPECT_EQ(q->FieldByName("id")->AsString(), "41");
+    ASSERT_TRUE(PumpUntil([&] { return posted.size() == 2; }));
+    EXPECT_EQ(Scalar("select id from t where name='c'"), "3");
+
+    q->First();
+    q->Delete();
+    EXPECT_EQ(q->RecordCount(), 2);
+    ASSERT_TRUE(PumpUntil([&] { return posted.size() == 3; }));
+    EXPECT_EQ(Scalar("select count(*) from t where id=1"), "0");
+    EXPECT_EQ(Scalar("select count(*) from t"), "2");
+}
+
+}  // namespace
+}  // namespace velmysql::test
