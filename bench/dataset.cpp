@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_server.h"
 #include "case_runner.h"
 #include "dataset_bench.h"
 #include "driver_fetch.h"
@@ -59,16 +60,7 @@ struct Connected {
     TMySQLServer server{nullptr};
     TMySQLQuery query{nullptr};
     explicit Connected(const Target& t, TMySQLResultOptions mode) {
-        server.SetDriverKind(dtDirect);
-        server.SetHost(t.host);
-        server.SetPort(static_cast<std::uint16_t>(t.port));
-        server.SetUserName(t.user);
-        server.SetPassword(t.password);
-        server.SetDatabaseName(t.database);
-        // The peers read in clear; so does the direct driver here (its default would
-        // encrypt against a server that offers TLS).
-        server.SetParamsText("[direct]\nssl-mode=DISABLED");
-        server.Connect();
+        ConnectDirect(server, t);
         query.SetServer(&server);
         query.SetResultType(mode);
         query.SQL().SetText(kQuery);

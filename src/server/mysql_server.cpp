@@ -11,6 +11,7 @@
 #include "velmysql/drivers/mysql_library.h"
 #include "velmysql/rtl/dialogs.h"
 #include "velmysql/rtl/strings.h"
+#include "velmysql/rtl/thread.h"
 #include "velmysql/server/login_dialog.h"
 #include "velmysql/textutil/inistrings.h"
 
@@ -324,7 +325,9 @@ void TMySQLServer::FreeConnection(MySQLConnectionHandle*& Handle) {
     if (driver_ && serverHandle_ != nullptr && Handle != serverHandle_)
         driver_->Close(Handle);
     Handle = nullptr;
-    CloseOnChildrenTest();
+    // Worker threads give their private connections back too; disconnecting belongs to
+    // the main thread, which also owns the list of datasets the test walks.
+    if (IsMainThread()) CloseOnChildrenTest();
 }
 
 void TMySQLServer::CloseOnChildrenTest() {

@@ -276,6 +276,21 @@ TEST_F(StatementJobs, ANotConnectedServerIsConnectedByTheCaller) {
     EXPECT_EQ(Scalar("select count(*) from t"), "0");
 }
 
+TEST_F(StatementJobs, AJobGivingItsConnectionBackNeverDisconnectsTheServer) {
+    // With soCloseOnChildren a connection given back on the main thread while no dataset
+    // is open disconnects the server; one given back by a worker must not.
+    server->SetOptions(server->Options() + TMySQLServerOptions{soCloseOnChildren});
+    EXPECT_TRUE(ThreadWaitSQLFree(server.get(), "do 1", 0));
+    EXPECT_TRUE(server->Connected());
+    TMySQLQuery q(nullptr);
+    q.SetServer(server.get());
+    q.SetShareConnection(false);
+    q.SQL().SetText("select 1");
+    q.Open();
+    q.Close();
+    EXPECT_FALSE(server->Connected());
+}
+
 class LibraryJobs : public ThreadsLive {
 protected:
     void SetUp() override {

@@ -220,8 +220,10 @@ bool ThreadSQLAnswer(TMySQLServer* Server, const std::string& Statement, TWindow
 // is destroyed then. Without Wait the worker frees itself.
 void ThreadDatasetOpen(TMySQLDatasetBase* Dataset, TNotifyEvent Finish, bool Wait);
 
-// The dataset of an answer message, now the caller's; it joins its server's client list
-// on the calling thread. Null when the message carries none (or it was taken already).
+// The dataset of an answer message (the message number given to ThreadSQLAnswer or
+// SetAnswer; no other message), now the caller's; it joins its server's client list on
+// the calling thread. Null when it was taken already. Not taken, it is freed with the
+// message.
 std::unique_ptr<TMySQLDataset> TakeAnsweredDataset(TMessage& Message);
 
 // Makes datasets with doThreadedUpdate use these workers. Done when the library loads;
