@@ -164,6 +164,19 @@ TEST_F(StatementJobs, AFailedAnswerStillHandsOverTheDatasetClosed) {
     EXPECT_FALSE(answered->Active());
 }
 
+TEST_F(StatementJobs, AnAnswerNobodyTakesGoesWithTheWindowAndItsConnectionCloses) {
+    auto window = std::make_unique<RecordingWindow>();
+    {
+        TMySQLThreadedSQL job(MySQLThreadDefaultSettings, window->Handle(), false);
+        job.SetAnswer(2003, 0);
+        EXPECT_TRUE(job.ThreadExecute(server.get(), "select 1", true));
+    }
+    // The queued answer's dataset still holds the private connection it was opened on.
+    EXPECT_EQ(ConnectionsToDatabase(), 2);
+    window.reset();
+    EXPECT_TRUE(PumpUntil([&] { return ConnectionsToDatabase() == 1; }, 10000));
+}
+
 TEST_F(StatementJobs, WithoutSilentProgressTheAnswerIsNotPosted) {
     RecordingWindow window;
     {
