@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 
 #include "velmysql/rtl/exception.h"
+#include "velmysql/rtl/modalform.h"
+#include "velmysql/rtl/strings.h"
 
 namespace velmysql {
 
@@ -49,15 +52,6 @@ bool SameWordPrefix(const std::string& typed, const char* word) {
     return true;
 }
 
-std::string WithoutAccelerator(const std::string& label) {
-    std::string out;
-    for (size_t i = 0; i < label.size(); ++i) {
-        if (label[i] == '&' && i + 1 < label.size() && label[i + 1] != '&') continue;
-        out += label[i];
-    }
-    return out;
-}
-
 }  // namespace
 
 TLoginField* TLoginPrompt::Field(const std::string& Name) {
@@ -75,6 +69,11 @@ TModalResult NegativeAnswer(TMsgDlgButtons Buttons) {
     if (Buttons.Contains(mbCancel)) return mrCancel;
     if (Buttons.Contains(mbAbort)) return mrAbort;
     if (Buttons.Contains(mbOK)) return mrOk;
+    return mrCancel;
+}
+
+TModalResult TDialogService::ShowForm(TModalForm& Form) {
+    (void)Form;
     return mrCancel;
 }
 
@@ -143,7 +142,7 @@ TModalResult TTerminalDialogs::MessageDlg(const std::string& Text, TMsgDlgType T
     for (const ButtonText& b : kButtons)
         if (Buttons.Contains(b.button)) choices += std::string(choices.empty() ? "" : "/") + b.word;
     Write(std::string(TypeTitle(Type)) + ": " + Text + "\n");
-    if (!isatty(in_)) return NegativeAnswer(Buttons);
+    if (!Interactive()) return NegativeAnswer(Buttons);
     // A box with just OK needs only an acknowledgement.
     if (Buttons == TMsgDlgButtons{mbOK} || Buttons.Empty()) {
         std::string ignored;
@@ -159,7 +158,7 @@ TModalResult TTerminalDialogs::MessageDlg(const std::string& Text, TMsgDlgType T
 }
 
 bool TTerminalDialogs::LoginPrompt(TLoginPrompt& Prompt) {
-    if (!isatty(in_)) return false;
+    if (!Interactive()) return false;
     Write(Prompt.Caption + "\n");
     std::vector<std::string> entered;
     for (const TLoginField& f : Prompt.Fields) {
@@ -167,7 +166,7 @@ bool TTerminalDialogs::LoginPrompt(TLoginPrompt& Prompt) {
             entered.push_back(f.Value);
             continue;
         }
-        std::string label = WithoutAccelerator(f.Label);
+        std::string label = StripAccelerator(f.Label);
         // A password is never shown, not even as a default.
         if (!f.Password && !f.Value.empty()) label += " [" + f.Value + "]";
         std::string line;
@@ -183,12 +182,87 @@ bool TTerminalDialogs::LoginPrompt(TLoginPrompt& Prompt) {
     return true;
 }
 
+bool TTerminalDialogs::Interactive() const { return readAnyInput_ || isatty(in_); }
+
+namespace {
+
+std::string FirstWord(const std::string& text) {
+    size_t end = text.find(' ');
+    return end == std::string::npos ? text : text.substr(0, end);
+}
+
+bool NamesControl(const std::string& typed, const std::string& caption, bool wholeCaption) {
+    const std::string label = StripAccelerator(caption);
+    if (typed.size() == 1 && AcceleratorOf(caption) != 0 && Lower(typed[0]) == AcceleratorOf(caption)) return true;
+    return SameText(typed, wholeCaption ? label : FirstWord(label));
+}
+
+}  // namespace
+
+TModalResult TTerminalDialogs::ShowForm(TModalForm& Form) {
+    if (!Interactive()) return mrCancel;
+    while (Form.ModalResult() == mrNone) {
+        std::string text = Form.Caption() + "\n";
+        for (const TListBoxModel* list : Form.ListBoxes()) {
+            text += StripAccelerator(list->Caption());
+            if (char a = AcceleratorOf(list->Caption())) text += std::string(" [") + a + "]";
+            text += ":\n";
+            for (size_t i = 0; i < list->Items.size(); ++i)
+                text += std::string(static_cast<int>(i) == list->ItemIndex() ? " *" : "  ") + std::to_string(i + 1) +
+                        ". " + list->Items[i] + "\n";
+        }
+        std::string buttons;
+        for (const TButtonModel* b : Form.Buttons()) {
+            buttons += buttons.empty() ? "" : "  ";
+            buttons += "[" + StripAccelerator(b->Caption()) + "]";
+        }
+        Write(text + buttons + "  [Cancel]\n");
+        std::string line;
+        if (!Ask("> ", line, false)) {
+            Form.Close(mrCancel);
+            break;
+        }
+        // "list number" selects, a lone word presses a button.
+        std::string word = FirstWord(line);
+        std::string rest = word.size() < line.size() ? line.substr(word.size() + 1) : std::string();
+        bool done = false;
+        if (!rest.empty()) {
+            for (TListBoxModel* list : Form.ListBoxes()) {
+                if (!NamesControl(word, list->Caption(), false)) continue;
+                char* end = nullptr;
+                long n = std::strtol(rest.c_str(), &end, 10);
+                if (end != rest.c_str() && *end == 0 && n >= 1 && n <= static_cast<long>(list->Items.size())) {
+                    list->Click(static_cast<int>(n - 1));
+                    done = true;
+                }
+                break;
+            }
+        } else if (SameText(word, "cancel")) {
+            Form.Close(mrCancel);
+            done = true;
+        } else {
+            for (TButtonModel* b : Form.Buttons())
+                if (NamesControl(word, b->Caption(), true)) {
+                    Form.Press(*b);
+                    done = true;
+                    break;
+                }
+        }
+        if (!done) Write("? type a list and an item number (\"" + std::string("m 2") + "\"), a button, or cancel\n");
+    }
+    return Form.ModalResult();
+}
+
 // ---- scripted
 
-void TScriptedDialogs::AnswerMessage(TModalResult Result) { answers_.push_back(Answer{false, Result, {}}); }
+void TScriptedDialogs::AnswerMessage(TModalResult Result) { answers_.push_back(Answer{false, Result, {}, nullptr}); }
 
 void TScriptedDialogs::AnswerLogin(bool Ok, std::map<std::string, std::string> Values) {
-    answers_.push_back(Answer{true, Ok ? mrOk : mrCancel, std::move(Values)});
+    answers_.push_back(Answer{true, Ok ? mrOk : mrCancel, std::move(Values), nullptr});
+}
+
+void TScriptedDialogs::AnswerForm(std::function<TModalResult(TModalForm&)> User) {
+    answers_.push_back(Answer{false, mrNone, {}, std::move(User)});
 }
 
 void TScriptedDialogs::Clear() {
@@ -205,6 +279,7 @@ TModalResult TScriptedDialogs::MessageDlg(const std::string& Text, TMsgDlgType T
         s.Result = NegativeAnswer(Buttons);
     } else {
         if (answers_.front().login) throw Exception("Scripted dialogs: a message box came where a login prompt was expected: " + Text);
+        if (answers_.front().form) throw Exception("Scripted dialogs: a message box came where a form was expected: " + Text);
         s.Result = answers_.front().result;
         answers_.pop_front();
     }
@@ -219,7 +294,7 @@ bool TScriptedDialogs::LoginPrompt(TLoginPrompt& Prompt) {
     s.Prompt = Prompt;
     s.Result = mrCancel;
     if (!answers_.empty()) {
-        if (!answers_.front().login) throw Exception("Scripted dialogs: a login prompt came where a message box was expected");
+        if (!answers_.front().login) throw Exception("Scripted dialogs: a login prompt came where another dialog was expected");
         Answer a = std::move(answers_.front());
         answers_.pop_front();
         s.Result = a.result;
@@ -236,6 +311,22 @@ bool TScriptedDialogs::LoginPrompt(TLoginPrompt& Prompt) {
     }
     shown_.push_back(s);
     return s.Result == mrOk;
+}
+
+TModalResult TScriptedDialogs::ShowForm(TModalForm& Form) {
+    TShown s;
+    s.Text = Form.Caption();
+    s.Result = mrCancel;
+    if (!answers_.empty()) {
+        if (!answers_.front().form) throw Exception("Scripted dialogs: a form came where another dialog was expected: " + Form.Caption());
+        auto user = std::move(answers_.front().form);
+        answers_.pop_front();
+        TModalResult r = user(Form);
+        s.Result = Form.ModalResult() != mrNone ? Form.ModalResult() : r;
+    }
+    if (Form.ModalResult() == mrNone) Form.Close(s.Result);
+    shown_.push_back(s);
+    return s.Result;
 }
 
 }  // namespace velmysql

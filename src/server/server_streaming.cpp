@@ -13,8 +13,8 @@ namespace {
 // Options for every driver; ClientDLL (always a file name, the default one when none was
 // set) for the two that load a library.
 template <class Driver>
-void DescribeDriver(const char* name, bool withClientDLL) {
-    TClassBuilder<Driver> builder(name, nullptr);
+void DescribeDriver(const char* name, bool withClientDLL, const TClassInfo& base) {
+    TClassBuilder<Driver> builder(name, &base);
     if constexpr (std::is_base_of_v<TMySQLLibrary, Driver>) {
         if (withClientDLL)
             builder.String(
@@ -28,9 +28,11 @@ void DescribeDriver(const char* name, bool withClientDLL) {
 }
 
 void DescribeDrivers() {
-    DescribeDriver<TMySQLDirect>("TMySQLDirect", false);
-    DescribeDriver<TMySQLLibrary>("TMySQLLibrary", true);
-    DescribeDriver<TMySQLEmbedded>("TMySQLEmbedded", true);
+    // The common base stores nothing itself; naming it lets a design tool register it.
+    const TClassInfo& base = TClassBuilder<TMySQLBase>("TMySQLBase", nullptr).Build();
+    DescribeDriver<TMySQLDirect>("TMySQLDirect", false, base);
+    DescribeDriver<TMySQLLibrary>("TMySQLLibrary", true, base);
+    DescribeDriver<TMySQLEmbedded>("TMySQLEmbedded", true, base);
 }
 
 TMySQLServer& Mutable(const TMySQLServer& s) { return const_cast<TMySQLServer&>(s); }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,6 +41,8 @@ struct TLoginField {
     size_t MaxLength = 0;   // 0: no limit; longer input is cut
 };
 
+class TModalForm;
+
 struct TLoginPrompt {
     std::string Caption;
     std::vector<TLoginField> Fields;
@@ -55,6 +58,9 @@ public:
     // Shows the prompt modally. On OK the visible fields hold the entered values and the
     // answer is true; on Cancel the fields are left as they were and the answer is false.
     virtual bool LoginPrompt(TLoginPrompt& Prompt) = 0;
+    // Shows a modal form (modalform.h) and lets the user drive it until it closes;
+    // answers its modal result. The base has nobody to show it to: mrCancel.
+    virtual TModalResult ShowForm(TModalForm& Form);
 };
 
 // The answer a dialog gives when nobody can answer: OK for a box that only has OK,
@@ -74,19 +80,30 @@ bool WarningYesAbort(const std::string& Text);
 
 // Talks to a terminal on the given descriptors (standard input and standard error by
 // default). Passwords are read without echo. When the input is not a terminal nothing is
-// read: message boxes are printed and given the negative answer, and the login prompt
-// answers Cancel.
+// read (message boxes are printed and given the negative answer, the login prompt and
+// forms answer Cancel), unless ReadAnyInput is set: then answers are read line by line
+// from whatever the input is (a pipe of prepared answers), and the end of the input gives
+// the negative answer.
+//
+// A form is shown as its caption, each list box numbered, and its buttons; the user types
+// a list's accelerator (or the first word of its label) and an item number to select that
+// item, or a button's accelerator (or its caption) to press it; "cancel" or the end of
+// the input closes the form with Cancel.
 class TTerminalDialogs : public TDialogService {
 public:
-    explicit TTerminalDialogs(int InputFd = 0, int OutputFd = 2) : in_(InputFd), out_(OutputFd) {}
+    explicit TTerminalDialogs(int InputFd = 0, int OutputFd = 2, bool ReadAnyInput = false)
+        : in_(InputFd), out_(OutputFd), readAnyInput_(ReadAnyInput) {}
     TModalResult MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons) override;
     bool LoginPrompt(TLoginPrompt& Prompt) override;
+    TModalResult ShowForm(TModalForm& Form) override;
 
 private:
     void Write(const std::string& text);
     // Shows prompt and reads one line without its end; false at end of input.
     bool Ask(const std::string& prompt, std::string& line, bool hidden);
+    bool Interactive() const;
     int in_, out_;
+    bool readAnyInput_;
 };
 
 // For tests: records every dialog and answers from a queue. With no queued answer a
@@ -107,6 +124,9 @@ public:
     // Queues the answer for the next login prompt: OK with these field values (by name;
     // fields not named keep their values), or Cancel.
     void AnswerLogin(bool Ok, std::map<std::string, std::string> Values = {});
+    // Queues what the user does with the next form: the function drives the form (selects
+    // items, presses buttons) and answers; a form it leaves open closes with its answer.
+    void AnswerForm(std::function<TModalResult(TModalForm&)> User);
 
     const std::vector<TShown>& Shown() const { return shown_; }
     size_t PendingAnswers() const { return answers_.size(); }
@@ -114,12 +134,15 @@ public:
 
     TModalResult MessageDlg(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons) override;
     bool LoginPrompt(TLoginPrompt& Prompt) override;
+    // Recorded with Text the form's caption; without a queued user the form is cancelled.
+    TModalResult ShowForm(TModalForm& Form) override;
 
 private:
     struct Answer {
         bool login;
         TModalResult result;
         std::map<std::string, std::string> values;
+        std::function<TModalResult(TModalForm&)> form;
     };
     std::deque<Answer> answers_;
     std::vector<TShown> shown_;

@@ -131,6 +131,8 @@ struct TPropInfo {
     // wrong class.
     std::function<TComponent*(const TPersistent&)> GetComponent;
     std::function<void(TPersistent&, TComponent*)> SetComponent;
+    // tkComponent: true when the component is of the class the property takes.
+    std::function<bool(const TComponent*)> AcceptsComponent;
 
     // tkMethod: Assigned tells whether a handler is set; SetMethod takes a std::any
     // holding exactly MethodType (an empty any clears the event).
@@ -368,6 +370,7 @@ public:
     template <class C, class G, class S>
     TClassBuilder& Component(std::string Name, G Get, S Set) {
         auto p = Make(std::move(Name), tkComponent);
+        p->AcceptsComponent = [](const TComponent* c) { return dynamic_cast<const C*>(c) != nullptr; };
         p->GetComponent = [Get](const TPersistent& o) -> TComponent* {
             return AsComponentBase(detail::Get<T>(Get, o));
         };
