@@ -134,6 +134,15 @@ bool TTerminalDialogs::Ask(const std::string& prompt, std::string& line, bool hi
         if (c != '\r') line += c;
     }
     if (restore) tcsetattr(in_, TCSANOW, &saved);
+    // Answers read from a pipe were not echoed by a terminal: show them, so that the
+    // transcript reads like a session (a password stays hidden).
+    if (!isatty(in_)) {
+        const bool any = gotLine || !line.empty();
+        if (!hidden && any)
+            Write(line + "\n");
+        else if (!any)
+            Write("\n");  // the input ended: the next output starts its own line
+    }
     return gotLine || !line.empty();
 }
 
@@ -145,8 +154,9 @@ TModalResult TTerminalDialogs::MessageDlg(const std::string& Text, TMsgDlgType T
     if (!Interactive()) return NegativeAnswer(Buttons);
     // A box with just OK needs only an acknowledgement.
     if (Buttons == TMsgDlgButtons{mbOK} || Buttons.Empty()) {
+        // Prepared answers in a pipe are for questions; an acknowledgement takes none.
         std::string ignored;
-        Ask("[OK] ", ignored, false);
+        if (isatty(in_)) Ask("[OK] ", ignored, false);
         return mrOk;
     }
     for (;;) {

@@ -178,7 +178,7 @@ void TClassProperty::GetProperties(const TGetPropProc& Proc) {
     }
 }
 
-TPropertyAttributes TStringsProperty::GetAttributes() { return {paReadOnly, paRevertable}; }
+TPropertyAttributes TStringsProperty::GetAttributes() { return {paRevertable}; }
 
 std::string TStringsProperty::GetValue() {
     TStrings* s = GetPropInfo().GetStrings(*GetComponent(0));
