@@ -139,8 +139,37 @@ void FormSession::Load() {
     RegisterDataModuleClass();
     struct stat st {};
     if (::stat(path_.c_str(), &st) == 0) {
-        root_ = ReadComponentText(ReadTextFile(path_));
+        // A stored Connected or Active = True is applied only once the components live in
+        // the designer, so that a server that cannot be reached is reported and the form
+        // still opens for editing.
+        TFormObject form = ParseForm(ReadTextFile(path_));
+        std::vector<std::pair<std::string, std::string>> deferred;  // component, property
+        auto defer = [&deferred](TFormObject& o) {
+            auto& props = o.Properties;
+            for (auto it = props.begin(); it != props.end();) {
+                const bool on = it->Value.Kind == TFormValue::fvIdent && SameText(it->Value.Text, "True");
+                if (on && (SameText(it->Name, "Connected") || SameText(it->Name, "Active"))) {
+                    deferred.emplace_back(o.Name, it->Name);
+                    it = props.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        };
+        defer(form);
+        for (TFormObject& child : form.Children) defer(child);
+        root_ = ReadComponentText(FormatForm(form));
+        root_->SetDesigning(true);
         out_ << "loaded " << path_ << " (" << root_->ComponentCount() << " components)\n";
+        for (const auto& [name, prop] : deferred) {
+            try {
+                TComponent& c = Component(name);
+                const TPropInfo* info = ClassInfoOf(c).FindProperty(prop);
+                if (info != nullptr && info->SetOrd) info->SetOrd(c, 1);
+            } catch (const std::exception& e) {
+                out_ << "error: " << name << "." << prop << ": " << OneLine(e.what()) << "\n";
+            }
+        }
     } else {
         if (errno != ENOENT) throw Exception("Cannot open " + path_ + ": " + std::strerror(errno));
         root_ = std::make_unique<TDataModule>(nullptr);
@@ -148,8 +177,8 @@ void FormSession::Load() {
         stem = stem.substr(0, stem.find('.'));
         root_->SetName(IsIdentifier(stem) ? stem : "Form1");
         out_ << "new form " << root_->Name() << " (" << path_ << ")\n";
+        root_->SetDesigning(true);
     }
-    root_->SetDesigning(true);
     designer_.SetRoot(root_.get());
 }
 
@@ -295,7 +324,9 @@ void FormSession::Set(const std::string& args) {
         for (size_t i = 0; i < values.size(); ++i) out_ << "  " << i + 1 << ". " << values[i] << "\n";
         out_ << "choose 1-" << values.size() << " or type a value: " << std::flush;
         std::string line;
-        if (!ReadLine(in_, line) || Trim(line).empty()) throw Exception("no value chosen for " + path);
+        const bool got = ReadLine(in_, line);
+        if (!isatty(in_)) out_ << line << "\n";  // what a terminal would have echoed
+        if (!got || Trim(line).empty()) throw Exception("no value chosen for " + path);
         line = Trim(line);
         char* end = nullptr;
         const long n = std::strtol(line.c_str(), &end, 10);

@@ -18,7 +18,7 @@ offline() {
   # A new form: components placed, properties set through their editors, errors reported
   # on one line without stopping the run (exit status 1 at the end).
   "$prog" shop.dfm --exec "add TMySQLServer Srv; set Srv.Host 'db.example'; set Srv.Port 3307; set Srv.Nope 1;
-    set Srv.Port many; add TMySQLQuery Q; set Q.Server Srv; set Q.SQL 'select 1; select 2'; add TNoSuchClass X;
+    set Srv.Port many; set Srv.Port 70000; add TMySQLQuery Q; add TDataSource DS; values Q.DataSource; remove DS; set Q.Server Srv; set Q.SQL 'select 1; select 2'; add TNoSuchClass X;
     values Srv.DriverProperties; set Srv.DriverProperties library; set Srv.DriverKind dtEmbedded;
     set Srv.DriverProperties.ClientDLL libmariadb.so.3; values Q.TableName; add TMySQLTable T; set T.Server Srv;
     set Srv.DatabaseName shop; open T; set Q.Active false; save; remove T; list" </dev/null >new.out 2>&1
@@ -26,6 +26,9 @@ offline() {
   expect new.out "Srv.Host = db.example"
   expect new.out "error: Srv (TMySQLServer) has no property Nope"
   expect new.out "error: 'many' is not a valid integer value"
+  expect new.out "error: Value must be between 0 and 65535"
+  expect new.out "  1. DS"
+  expect new.out "(1 values)"
   expect new.out "error: Class TNoSuchClass not found"
   expect new.out "  1. Direct"
   expect new.out "  3. Embedded"
@@ -59,6 +62,15 @@ offline() {
   expect warn.out "Srv.Connected = False"
   [ "$(grep -c '^Warning: Without a TableName specified' warn.out)" = 2 ] || fail "warn.out: the query's warning twice"
   [ "$(grep -c '^Q.Active = False' warn.out)" = 2 ] || fail "warn.out: the query stays closed"
+
+  # A stored Connected = True whose server cannot be reached is reported; the form still
+  # opens for editing.
+  printf "object Down: TDataModule\n  object Srv: TMySQLServer\n    Connected = True\n    Host = '127.0.0.1'\n    Port = 1\n  end\nend\n" >down.dfm
+  "$prog" down.dfm --exec "set Srv.Port 2; save" </dev/null >down.out 2>&1
+  [ $? -eq 0 ] || fail "down.out: status $?"
+  grep -q '^error: Srv.Connected: \[2003\] ' down.out || fail "down.out: the failed connect is not reported"
+  expect down.out "saved down.dfm"
+  grep -qx "    Port = 2" down.dfm || fail "down.dfm: the edit was not saved"
 
   # A form that is not a form is refused, and its file is never written over.
   printf 'object X: TNoSuchRoot\nend\n' >bad.dfm
@@ -97,25 +109,32 @@ live() {
     exec Srv insert into vform_tool.customers values (1, 'ann'), (2, 'bob');
     exec Srv insert into vform_tool.orders values (10, 1, 5), (11, 1, 7), (12, 2, 9)" </dev/null >setup.out 2>&1 \
     || { cat setup.out >&2; fail "setup.out: status $?"; return; }
-  # The designer's input: detail field 2 (customer_id), master field 1 (id), Add, OK.
-  printf 'e 2\nm 1\na\nok\n' | "$prog" shop.dfm --exec "$setup; values Srv.DatabaseName; set Srv.DatabaseName vform_tool;
+  # Standard input: the third field from the numbered list of FieldName, then the designer's
+  # input: detail field 2 (customer_id), master field 1 (id), Add, OK.
+  printf '3\ne 2\nm 1\na\nok\n' | "$prog" shop.dfm --exec "$setup; values Srv.DatabaseName; set Srv.DatabaseName vform_tool;
     add TMySQLTable Customers; set Customers.Server Srv; values Customers.TableName; set Customers.TableName customers;
     add TDataSource CustomersSource; set CustomersSource.DataSet Customers;
     add TMySQLDataset Orders; set Orders.Server Srv; set Orders.TableName orders; values Orders.FieldName;
-    set Orders.MasterSource CustomersSource; link Orders; save" >design.out 2>&1 || fail "design.out: status $?"
+    set Orders.FieldName; set Orders.MasterSource CustomersSource; link Orders;
+    add TMySQLQuery OrderQuery; set OrderQuery.Server Srv; set OrderQuery.DataSource CustomersSource;
+    set OrderQuery.SQL 'select no, total from orders where customer_id = :id order by no desc'; save" >design.out 2>&1 \
+    || fail "design.out: status $?"
   grep -qE '^  [0-9]+\. vform_tool$' design.out || fail "design.out: the databases do not list vform_tool"
   expect design.out "  1. customers"
   expect design.out "  2. customer_id"
+  expect design.out "choose 1-3 or type a value: 3"
+  expect design.out "Orders.FieldName = total"
   expect design.out " *2. customer_id"
   expect design.out "Orders.MasterFields = customer_id=id"
   expect design.out "saved shop.dfm"
   grep -qxF "    MasterFields = 'customer_id=id'" shop.dfm || fail "shop.dfm does not hold the link"
 
-  # The second run: the form as loaded, both datasets opened, their first rows; the detail
-  # follows the master's first record.
-  "$prog" shop.dfm --exec "open Customers; open Orders; rows Customers; rows Orders 5; exec Srv drop database vform_tool" \
-    </dev/null >run.out 2>&1 || fail "run.out: status $?"
-  expect run.out "loaded shop.dfm (4 components)"
+  # The second run: the form as loaded, the datasets opened, their first rows; the details
+  # follow the master's first record (the dataset by its MasterFields, the query by the
+  # parameter :id; its open asks about the missing TableName, answered y).
+  "$prog" shop.dfm --exec "open Customers; open Orders; rows Customers; rows Orders 5; open OrderQuery; rows OrderQuery;
+    exec Srv drop database vform_tool" <<<"y" >run.out 2>&1 || fail "run.out: status $?"
+  expect run.out "loaded shop.dfm (5 components)"
   expect run.out "Customers.Active = True"
   expect run.out "Orders.Active = True"
   expect run.out "id	name"
@@ -125,6 +144,11 @@ live() {
   expect run.out "11	1	7"
   expect_not run.out "12	2	9"
   expect run.out "(2 rows shown)"
+  expect run.out "OrderQuery.Active = True"
+  expect run.out "no	total"
+  expect run.out "11	7"
+  expect_not run.out "12	9"
+  [ "$(grep -c '^(2 rows shown)$' run.out)" = 3 ] || fail "run.out: two rows each from the master and both details"
 }
 
 case $mode in
