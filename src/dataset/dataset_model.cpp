@@ -178,12 +178,16 @@ void TMySQLDatasetBase::SetReadOnly(bool Value) {
 }
 
 void TMySQLDatasetBase::SetCachedUpdates(bool Value) {
+    if (Value == CachedUpdates()) return;
     if (Value) {
         options_.Include(doCachedUpdates);
     } else {
         // Switching off applies what was collected and reads the rows again; a closed
-        // dataset has nothing to refresh.
-        if (Active()) InternalRefresh();
+        // dataset has no rows to read, but what it collected is still sent.
+        if (Active())
+            InternalRefresh();
+        else if (sqlCached_.Count() > 0)
+            ApplyUpdates();
         options_.Exclude(doCachedUpdates);
     }
     DataEvent(deDataSetChange, 0);

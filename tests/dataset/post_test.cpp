@@ -279,6 +279,45 @@ TEST_P(PostTest, ExecSQLEdges) {
     EXPECT_EQ(Scalar("select id from t"), "10");
 }
 
+TEST_P(PostTest, CachedUpdatesOffSendsTheCacheAndBatchesFollowTheCache) {
+    auto q = Opened("create table t (id int primary key, name varchar(20))",
+                    "insert into t values (1,'a')", "select * from t");
+    Exec("insert into t values (9,'z')");
+    q->SetCachedUpdates(false);  // already off: nothing is read again
+    EXPECT_EQ(q->RecordCount(), 1);
+    sent.clear();
+
+    q->SetCachedUpdates(true);
+    q->Edit();
+    q->FieldByName("name")->SetAsString("b");
+    q->Post();
+    q->SQLBatch().SetText("insert into t values (2,'x');\r\ninsert into t values (3,'y');");
+    EXPECT_TRUE(q->ExecBatch());  // collected too
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(q->SQLCached().Count(), 3);
+    Exec("insert into t values (4,'elsewhere')");
+    q->SetCachedUpdates(false);  // sends the cache and reads the rows again
+    EXPECT_FALSE(q->CachedUpdates());
+    EXPECT_EQ(q->SQLCached().Count(), 0);
+    EXPECT_EQ(Names(*q), (std::vector<std::string>{"b", "x", "y", "elsewhere", "z"}));
+
+    // A closed dataset still sends what it collected.
+    q->SetCachedUpdates(true);
+    q->SQLCached().SetText("delete from t where id=4;");
+    q->Close();
+    q->SQLCached().SetText("delete from t where id=3;");
+    q->SetCachedUpdates(false);
+    EXPECT_EQ(q->SQLCached().Count(), 0);
+    EXPECT_EQ(Scalar("select group_concat(id order by id) from t"), "1,2,9");
+
+    // Without the cache a batch is sent at once, statement by statement.
+    sent.clear();
+    q->SQLBatch().SetText("delete from t where id=2;\r\ndelete from t where id=1;");
+    EXPECT_TRUE(q->ExecBatch());
+    EXPECT_EQ(sent.size(), 2u);
+    EXPECT_EQ(Scalar("select group_concat(id) from t"), "9");
+}
+
 VEL_DATASET_DRIVERS(PostTest);
 
 }  // namespace

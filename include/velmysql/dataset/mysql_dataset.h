@@ -329,6 +329,31 @@ public:
     // Runs SQLBatch (collected too while updates are cached).
     bool ExecBatch();
 
+    // ---- provider support (dataset_provider.cpp): the dataset is SQL based, applies no
+    // provider change itself, and runs the provider's statements through ExecSQL.
+    void PSExecute() override;
+    // Numbers the "?" marks as placeholders [1], [2]... (renaming the i-th parameter to
+    // i), copies the parameters into the macros 1, 2..., runs the statement at once (also
+    // while updates are cached) and answers the affected rows; never a result set.
+    int PSExecuteStatement(const std::string& ASQL, TParams* AParams,
+                           std::unique_ptr<TDataSet>* ResultSet = nullptr) override;
+    std::unique_ptr<TIndexDefs> PSGetIndexDefs(TIndexOptions IndexTypes) override;
+    std::unique_ptr<TIndexDef> PSGetDefaultOrder() override;
+    std::string PSGetKeyFields() override;
+    TParams* PSGetParams() override;
+    std::string PSGetQuoteChar() override;
+    std::string PSGetTableName() override;
+    std::unique_ptr<EDatabaseError> PSGetUpdateException(const Exception* E, const EDatabaseError* Prev) override;
+    bool PSInTransaction() override;
+    bool PSIsSQLBased() override;
+    bool PSIsSQLSupported() override;
+    void PSReset() override;
+    void PSSetCommandText(const std::string& CommandText) override;
+    void PSSetParams(TParams* AParams) override;
+    void PSStartTransaction() override;
+    void PSEndTransaction(bool Commit) override;
+    bool PSUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta) override;
+
     // ---- the server's seam
     bool AutoCreatesTable() const override { return options_.Contains(doAutoCreate); }
     std::string TableCreationScript() override;
@@ -442,6 +467,8 @@ private:
     };
     // Hooks the change notifications, sets the delimiters and adds the default templates.
     void InitTemplates();
+    // The provider's statement with its "?" marks as numbered placeholders.
+    std::string NumberParameterMarks(const std::string& Statement, TParams* Params);
     void AssignTemplate(TStringList& List, const TStrings& Value);
     // The master's field Name when the link is active and the master is open, has a
     // record and a value for it; null otherwise.
