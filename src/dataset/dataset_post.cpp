@@ -80,13 +80,29 @@ bool TMySQLDatasetBase::ExecSQL(const std::string& Statement, bool Parse, bool C
 
 bool TMySQLDatasetBase::ExecSQLBatch(const TStrings& Lines, bool Parse, bool Cached,
                                      const std::string& DatabaseOverride, const std::string& TableRestriction) {
-    TStringList statements;
-    statements.Assign(Lines);
-    ParseScript(statements, options_.Contains(doSingleSQL));
+    // A copy: a handler that ExecSQL calls may send another script.
+    const std::vector<std::string> statements = SplitStatements(Lines);
     bool result = true;
-    for (int i = 0; i < statements.Count() && result; ++i)
-        result = ExecSQL(statements.Line(i), Parse, Cached, DatabaseOverride, TableRestriction);
+    for (std::size_t i = 0; i < statements.size() && result; ++i)
+        result = ExecSQL(statements[i], Parse, Cached, DatabaseOverride, TableRestriction);
     return result;
+}
+
+std::vector<std::string> TMySQLDatasetBase::SplitStatements(const TStrings& Lines) {
+    const bool whole = options_.Contains(doSingleSQL);
+    std::string text = Lines.Text();
+    if (!lastSplit_.valid || lastSplit_.whole != whole || lastSplit_.text != text) {
+        TStringList statements;
+        statements.Assign(Lines);
+        ParseScript(statements, whole);
+        lastSplit_.valid = false;
+        lastSplit_.statements.clear();
+        for (int i = 0; i < statements.Count(); ++i) lastSplit_.statements.push_back(statements.Line(i));
+        lastSplit_.whole = whole;
+        lastSplit_.text = std::move(text);
+        lastSplit_.valid = true;
+    }
+    return lastSplit_.statements;
 }
 
 bool TMySQLDatasetBase::ExecSQLBatchPerColumn(const TStrings& Lines, bool Parse, bool Cached, bool AllTables) {

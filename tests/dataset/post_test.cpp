@@ -318,6 +318,24 @@ TEST_P(PostTest, CachedUpdatesOffSendsTheCacheAndBatchesFollowTheCache) {
     EXPECT_EQ(Scalar("select group_concat(id) from t"), "9");
 }
 
+// As written, the driver's last insert id (of some earlier statement) became the new
+// row's key while the insert itself waited in the cache.
+TEST_P(PostTest, CachedInsertLeavesTheAutoIncrementKeyWithoutValue) {
+    auto q = Opened("create table t (id int auto_increment primary key, name varchar(20))",
+                    "insert into t (name) values ('a')", "select * from t order by id");
+    q->Append();
+    q->FieldByName("name")->SetAsString("b");
+    q->Post();  // sent: the connection's last insert id is now 2
+    ASSERT_EQ(q->LastInsertID(), "2");
+    q->SetCachedUpdates(true);
+    q->Append();
+    q->FieldByName("name")->SetAsString("c");
+    q->Post();
+    EXPECT_TRUE(q->FieldByName("id")->IsNull());
+    q->ApplyUpdates();
+    EXPECT_EQ(Scalar("select id from t where name='c'"), "3");
+}
+
 VEL_DATASET_DRIVERS(PostTest);
 
 }  // namespace

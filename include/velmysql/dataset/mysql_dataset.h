@@ -467,6 +467,8 @@ private:
     };
     // Hooks the change notifications, sets the delimiters and adds the default templates.
     void InitTemplates();
+    // Lines split into statements as ExecSQLBatch sends them (one with doSingleSQL).
+    std::vector<std::string> SplitStatements(const TStrings& Lines);
     // The provider's statement with its "?" marks as numbered placeholders.
     std::string NumberParameterMarks(const std::string& Statement, TParams* Params);
     void AssignTemplate(TStringList& List, const TStrings& Value);
@@ -546,6 +548,12 @@ private:
     std::vector<std::unique_ptr<TBasicParser>> readers_;
     std::string readersOpen_, readersClose_;  // the delimiters the readers were configured for
     size_t readerDepth_ = 0;
+    // The last script split into statements (a template is split once, not on every post).
+    struct SplitScript {
+        bool valid = false, whole = false;
+        std::string text;
+        std::vector<std::string> statements;
+    } lastSplit_;
     std::unique_ptr<TParams> macros_;
     std::string primaryKeys_, uniqueKeys_, indexKeys_;
     std::string affectedRows_ = "0";
