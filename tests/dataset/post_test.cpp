@@ -336,6 +336,31 @@ TEST_P(PostTest, CachedInsertLeavesTheAutoIncrementKeyWithoutValue) {
     EXPECT_EQ(Scalar("select id from t where name='c'"), "3");
 }
 
+TEST_P(PostTest, SingleSQLAppliesTheWholeCacheAsOneStatement) {
+    server->Disconnect();
+    server->SetOptions(server->Options() + TMySQLServerOptions{coMultiQueries});
+    server->Connect();
+    auto q = Opened("create table t (id int primary key, name varchar(20))",
+                    "insert into t values (1,'a')", "select * from t");
+    q->SetOptions(q->Options() + TMySQLDatasetOptions{doSingleSQL, doCachedUpdates});
+    q->Open();
+    q->Edit();
+    q->FieldByName("name")->SetAsString("b");
+    q->Post();
+    q->Append();
+    q->FieldByName("id")->SetAsInteger(2);
+    q->Post();
+    sent.clear();
+    q->ApplyUpdates();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], "update t set name='b' where (id=1) ;\r\ninsert into t set id=2 ;\r\n");
+    EXPECT_EQ(q->SQLCached().Count(), 0);
+    EXPECT_EQ(Scalar("select group_concat(concat(id, ifnull(name, '-')) order by id) from t"), "1b,2-");
+    // The dataset's connection is in step again: the next statement answers its own result.
+    q->Refresh();
+    EXPECT_EQ(q->RecordCount(), 2);
+}
+
 VEL_DATASET_DRIVERS(PostTest);
 
 }  // namespace
