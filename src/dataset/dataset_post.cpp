@@ -241,6 +241,9 @@ void TMySQLDatasetBase::InternalAddRecord(TRecordBuffer Buffer, bool) {
     TRecInfo* record = Rec(Buffer);
     const bool cached = options_.Contains(doCachedUpdates);
     const bool parse = options_.Contains(doMacrosEnabled);
+    // Cached or handed to a worker, the insert has not run on this connection: its last
+    // insert id belongs to an earlier statement and must not become the new row's key.
+    const bool sentElsewhere = cached || options_.Contains(doThreadedUpdate);
     bool added = false;
     RunInTransaction([&] {
         if (!ExecSQLBatchPerColumn(sqlInsert_, parse, cached, false)) return false;
@@ -259,9 +262,9 @@ void TMySQLDatasetBase::InternalAddRecord(TRecordBuffer Buffer, bool) {
                                   !(info.IsBlob() && record->Values.Value(i).empty());
             if (info.Flags & column::kAutoIncrement) {
                 TMySQLBase* driver = server_ != nullptr ? server_->GetDriver() : nullptr;
-                if (driver != nullptr && handle_ != nullptr && !cached)
+                if (driver != nullptr && handle_ != nullptr && !sentElsewhere)
                     lastInsertId_ = driver->ServerVersion() > 32111 ? driver->LastInsertID(handle_) : "0";
-                if (lastInsertId_ != "0" && !cached)
+                if (lastInsertId_ != "0" && !sentElsewhere)
                     row.Set(i, std::string_view(lastInsertId_));
                 else if (hasValue)
                     row.Set(i, record->Values.Value(i));

@@ -89,8 +89,8 @@ TEST_F(ThreadedDataset, PostingSendsThroughWorkersAndTheLocalRowsFollow) {
     EXPECT_EQ(posted[0], "update t set name='A' where (id=1)");
     EXPECT_EQ(Scalar("select name from t where id=1"), "A");
 
-    // The new row's key is what the dataset's own connection reports, which did not run
-    // the insert: here the id of an earlier insert elsewhere on that connection.
+    // The dataset's own connection did not run the insert: its last insert id (41, of an
+    // earlier insert elsewhere) must not become the new row's key, which stays without value.
     Exec("create table other (id int auto_increment primary key) auto_increment=41");
     Exec("insert into other values (null)");
     ASSERT_EQ(server->GetDriver()->LastInsertID(q->ConnectionHandle()), "41");
@@ -98,7 +98,7 @@ TEST_F(ThreadedDataset, PostingSendsThroughWorkersAndTheLocalRowsFollow) {
     q->FieldByName("name")->SetAsString("c");
     q->Post();
     EXPECT_EQ(q->RecordCount(), 3);
-    EXPECT_EQ(q->FieldByName("id")->AsString(), "41");
+    EXPECT_TRUE(q->FieldByName("id")->IsNull());
     ASSERT_TRUE(PumpUntil([&] { return posted.size() == 2; }));
     EXPECT_EQ(Scalar("select id from t where name='c'"), "3");
 
