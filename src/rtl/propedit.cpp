@@ -165,7 +165,8 @@ void TClassProperty::GetProperties(const TGetPropProc& Proc) {
     if (!HasSubProperties()) return;
     std::vector<TPersistent*> parts;
     for (int i = 0; i < PropCount(); ++i) parts.push_back(GetPropInfo().GetObject(*GetComponent(i)));
-    const TClassInfo* info = FindClassInfo(typeid(*parts.front()));
+    const TPersistent& first = *parts.front();
+    const TClassInfo* info = FindClassInfo(typeid(first));
     if (info == nullptr) return;
     for (const TPropInfo* p : info->Properties()) {
         // Only what every selected part has in common.
@@ -330,7 +331,8 @@ std::unique_ptr<TPropertyEditor> GetPropertyEditor(TFormDesigner* Designer, std:
                                                    const TPropInfo& Prop) {
     if (Components.empty() || Components.front() == nullptr) throw EPropertyError("No component selected");
     TPropertyEditorFactory factory;
-    if (const TClassInfo* info = FindClassInfo(typeid(*Components.front()))) factory = FindPropertyEditor(*info, Prop);
+    const TPersistent& first = *Components.front();
+    if (const TClassInfo* info = FindClassInfo(typeid(first))) factory = FindPropertyEditor(*info, Prop);
     if (!factory) factory = DefaultFactory(Prop.Kind);
     return factory(Designer, std::move(Components), Prop);
 }
