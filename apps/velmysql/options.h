@@ -1,0 +1,34 @@
+#pragma once
+// What the command line asks of the program: where to connect and how to print.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace velmysql::shell {
+
+enum class DriverChoice { Direct, Library, Embedded };
+enum class OutputFormat { Table, Tab, Csv };
+
+struct ShellOptions {
+    // Connection. Without any of host, port, user, socket or driver the embedded server
+    // runs on DataDir.
+    DriverChoice driver = DriverChoice::Embedded;
+    std::string host = "localhost";
+    std::uint16_t port = 3306;
+    std::string user = "root";
+    std::optional<std::string> password;  // absent: none given
+    std::string socket;
+    std::string database;
+    std::string dataDir;  // embedded server; empty: ~/.local/share/velmysql/data
+    std::string clientLibrary;  // another file than the driver's default, when set
+    bool compress = false;
+
+    // Work and output.
+    std::optional<std::string> execute;  // --execute: run this and leave
+    bool batch = false;                  // tab-separated, no progress, stop at the first error
+    OutputFormat format = OutputFormat::Table;
+    bool interactive = false;            // standard input is a terminal and nothing to execute
+};
+
+}  // namespace velmysql::shell

@@ -1,0 +1,16 @@
+#pragma once
+// The sample database of a fresh embedded data directory.
+
+#include <string>
+
+namespace velmysql {
+class TMySQLServer;
+}
+
+namespace velmysql::shell {
+
+// Creates Database with a master table customer (500 rows) and a detail table orders
+// (3,000 rows, customer_id naming its customer); the rows are the same on every run.
+void CreateSampleDatabase(TMySQLServer& Server, const std::string& Database);
+
+}  // namespace velmysql::shell
