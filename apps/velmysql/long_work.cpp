@@ -15,8 +15,11 @@ namespace {
 
 // The write end of the watcher's pipe, for the signal handler.
 std::atomic<int> wakeFd{-1};
+std::atomic<unsigned> interruptCount{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free, "the signal handler counts without a lock");
 
 void OnInterrupt(int) {
+    interruptCount.fetch_add(1);
     const int fd = wakeFd.load();
     if (fd >= 0) {
         const char byte = 1;
@@ -63,8 +66,9 @@ void WorkWatcher::Begin() {
     rows_ = 0;
     interrupted_ = false;
     connectionKilled_ = false;
-    idleInterrupt_ = false;
 }
+
+unsigned WorkWatcher::InterruptCount() { return interruptCount.load(); }
 
 void WorkWatcher::End() {
     std::lock_guard<std::mutex> guard(lock_);
@@ -98,10 +102,7 @@ void WorkWatcher::Run() {
         }
         std::unique_lock<std::mutex> guard(lock_);
         if (interrupt) {
-            if (!active_) {
-                idleInterrupt_ = true;
-                continue;
-            }
+            if (!active_) continue;  // the prompt's: it counts them itself
             interrupted_ = true;
             const int count = ++interrupts_;
             const unsigned long id = connectionId_;

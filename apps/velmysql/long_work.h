@@ -7,8 +7,8 @@
 // statement ("KILL QUERY", which leaves the connection usable); a second Ctrl-C during the
 // same work ends the connection ("KILL CONNECTION"), for a statement that does not stop,
 // and the shell reconnects. The reading loop also checks the flag between rows, so a fetch
-// stops even where no second connection can be had. Ctrl-C while no work runs is kept for
-// the prompt (it drops the line being typed).
+// stops even where no second connection can be had. Ctrl-C while no work runs is for the
+// prompt (it drops the line being typed): it reads InterruptCount around its read.
 
 #include <atomic>
 #include <chrono>
@@ -44,8 +44,9 @@ public:
     bool Interrupted() const { return interrupted_.load(); }
     // The work had to end the connection (a second Ctrl-C).
     bool ConnectionKilled() const { return connectionKilled_.load(); }
-    // Ctrl-C arrived while no work ran; reading it clears it.
-    bool TakeIdleInterrupt() { return idleInterrupt_.exchange(false); }
+    // How many times Ctrl-C was pressed so far; the handler counts, so a caller that
+    // compares before and after a blocking read knows at once (no waiting for the watcher).
+    static unsigned InterruptCount();
     // A message of the watcher for the user (a failed stop); empty when none. Reading clears it.
     std::string TakeNotice();
 
@@ -73,7 +74,6 @@ private:
     std::atomic<std::uint64_t> rows_{0};
     std::atomic<bool> interrupted_{false};
     std::atomic<bool> connectionKilled_{false};
-    std::atomic<bool> idleInterrupt_{false};
 };
 
 // Begin and End around a block; End also on an exception.

@@ -1,6 +1,7 @@
 #include "result_set.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace velmysql::shell {
 
@@ -98,6 +99,48 @@ void CsvField(std::ostream& out, std::string_view text) {
 
 }  // namespace
 
+void ResultSet::AddValue(ResultValue value) {
+    std::uint64_t tag = value ? value->size() + 1 : 0;
+    do {
+        const unsigned char group = tag & 0x7F;
+        tag >>= 7;
+        data_ += static_cast<char>(tag != 0 ? group | 0x80 : group);
+    } while (tag != 0);
+    if (value) data_.append(*value);
+}
+
+void ResultSet::AddRow(const char* const* values, const unsigned long* lengths) {
+    rowStart_.push_back(data_.size());
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        AddValue(values[c] == nullptr ? ResultValue() : ResultValue(std::string_view(values[c], lengths[c])));
+}
+
+void ResultSet::AddRow(const std::vector<ResultValue>& values) {
+    rowStart_.push_back(data_.size());
+    for (std::size_t c = 0; c < columns.size(); ++c) AddValue(c < values.size() ? values[c] : ResultValue());
+}
+
+std::vector<ResultValue> ResultSet::Row(std::size_t r) const {
+    std::vector<ResultValue> values;
+    values.reserve(columns.size());
+    std::size_t at = rowStart_.at(r);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        std::uint64_t tag = 0;
+        for (int shift = 0;; shift += 7) {
+            const unsigned char group = static_cast<unsigned char>(data_[at++]);
+            tag |= static_cast<std::uint64_t>(group & 0x7F) << shift;
+            if ((group & 0x80) == 0) break;
+        }
+        if (tag == 0) {
+            values.emplace_back();
+        } else {
+            values.emplace_back(std::string_view(data_).substr(at, tag - 1));
+            at += tag - 1;
+        }
+    }
+    return values;
+}
+
 std::size_t DisplayWidth(std::string_view text) {
     std::size_t width = 0;
     for (std::size_t i = 0; i < text.size(); ++width) {
@@ -117,20 +160,21 @@ void PrintTable(std::ostream& out, const ResultSet& result) {
     }
     // Each row's cells are made once for measuring and once for printing: rows can be many,
     // and keeping every escaped copy would double the memory of a large result.
-    for (const auto& row : result.rows)
-        for (std::size_t c = 0; c < n && c < row.size(); ++c)
+    for (std::size_t r = 0; r < result.RowCount(); ++r) {
+        const std::vector<ResultValue> row = result.Row(r);
+        for (std::size_t c = 0; c < n; ++c)
             widths[c] = std::max(widths[c], row[c] ? DisplayWidth(CellText(*row[c])) : std::size_t{4});
+    }
     Rule(out, widths);
     out << '|';
     for (std::size_t c = 0; c < n; ++c) Cell(out, header[c], widths[c], false);
     out << '\n';
     Rule(out, widths);
-    for (const auto& row : result.rows) {
+    for (std::size_t r = 0; r < result.RowCount(); ++r) {
+        const std::vector<ResultValue> row = result.Row(r);
         out << '|';
-        for (std::size_t c = 0; c < n; ++c) {
-            const ResultValue& v = c < row.size() ? row[c] : ResultValue();
-            Cell(out, v ? CellText(*v) : std::string(kNull), widths[c], result.columns[c].numeric);
-        }
+        for (std::size_t c = 0; c < n; ++c)
+            Cell(out, row[c] ? CellText(*row[c]) : std::string(kNull), widths[c], result.columns[c].numeric);
         out << '\n';
     }
     Rule(out, widths);
@@ -142,7 +186,8 @@ void PrintTabbed(std::ostream& out, const ResultSet& result) {
         TabField(out, result.columns[c].name);
     }
     out << '\n';
-    for (const auto& row : result.rows) {
+    for (std::size_t r = 0; r < result.RowCount(); ++r) {
+        const std::vector<ResultValue> row = result.Row(r);
         for (std::size_t c = 0; c < row.size(); ++c) {
             if (c > 0) out << '\t';
             if (row[c]) TabField(out, *row[c]);
@@ -158,7 +203,8 @@ void PrintCsv(std::ostream& out, const ResultSet& result) {
         CsvField(out, result.columns[c].name);
     }
     out << "\r\n";
-    for (const auto& row : result.rows) {
+    for (std::size_t r = 0; r < result.RowCount(); ++r) {
+        const std::vector<ResultValue> row = result.Row(r);
         for (std::size_t c = 0; c < row.size(); ++c) {
             if (c > 0) out << ',';
             if (row[c]) CsvField(out, *row[c]);

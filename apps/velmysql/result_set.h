@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "options.h"
@@ -17,12 +18,27 @@ struct ResultColumn {
     bool numeric = false;  // right-aligned in tables
 };
 
-using ResultValue = std::optional<std::string>;  // nullopt is SQL NULL
+using ResultValue = std::optional<std::string_view>;  // nullopt is SQL NULL
 
-struct ResultSet {
+// The rows are kept in one block of bytes, each value as its length (plus one, 0 for
+// NULL, in 7-bit groups) followed by its bytes: a result of millions of rows costs a few
+// bytes per value beyond the data instead of a heap object per value.
+class ResultSet {
+public:
     std::vector<ResultColumn> columns;
-    std::vector<std::vector<ResultValue>> rows;
+
     bool HasRows() const { return !columns.empty(); }
+    std::size_t RowCount() const { return rowStart_.size(); }
+    // Values[c] null for NULL; Lengths[c] its length.
+    void AddRow(const char* const* Values, const unsigned long* Lengths);
+    void AddRow(const std::vector<ResultValue>& Values);
+    // The values of row R, in column order.
+    std::vector<ResultValue> Row(std::size_t R) const;
+
+private:
+    void AddValue(ResultValue Value);
+    std::string data_;
+    std::vector<std::size_t> rowStart_;
 };
 
 // Columns as wide as their widest value (in characters, not bytes), NULL as "NULL", control

@@ -84,7 +84,7 @@ std::string HistoryFile() {
 ResultSet NameList(const std::string& title, const TStrings& names) {
     ResultSet result;
     result.columns.push_back({title, false});
-    for (int i = 0; i < names.Count(); ++i) result.rows.push_back({names[i]});
+    for (int i = 0; i < names.Count(); ++i) result.AddRow({ResultValue(names[i])});
     return result;
 }
 
@@ -146,7 +146,9 @@ int Shell::Run() {
     } else {
         ReadStream(std::cin);
     }
-    if (!quit_ && !(failed_ && !options_.interactive)) RunStatements(buffer_.Finish());
+    // What a script or --execute left without a closing ";" still runs, as in the mariadb
+    // client; an unfinished line at the terminal is dropped with the session.
+    if (!quit_ && !options_.interactive && !failed_) RunStatements(buffer_.Finish());
     std::cout.flush();
     return failed_ && !options_.interactive ? 1 : 0;
 }
@@ -157,8 +159,9 @@ void Shell::ReadInteractive() {
     read_history(history.c_str());
     while (!quit_) {
         const std::string prompt = Prompt();
+        const unsigned interrupts = WorkWatcher::InterruptCount();
         char* raw = readline(prompt.c_str());
-        if (watcher_.TakeIdleInterrupt()) {
+        if (WorkWatcher::InterruptCount() != interrupts) {
             // Ctrl-C at the prompt: the line (and any unfinished statement) is dropped.
             std::free(raw);
             std::cout << "^C\n";
@@ -233,7 +236,14 @@ void Shell::RunStatements(const std::vector<std::string>& statements) {
             if (!RunStatement(s, interrupted) && !options_.interactive) break;
         }
     }
-    if (interrupted) std::cerr << "Interrupted: the rest of the input line was not run.\n";
+    if (interrupted) {
+        failed_ = true;  // a script that was stopped did not succeed
+        // The terminal echoed "^C" where the cursor was.
+        if (options_.interactive) std::cout << "\n" << std::flush;
+        std::cerr << "Interrupted; the statements after it were not run.\n";
+        const std::string notice = watcher_.TakeNotice();
+        if (!notice.empty()) std::cerr << notice << "\n";
+    }
     if (watcher_.ConnectionKilled()) Reconnect();
     if (changesDatabase) {
         database_ = CurrentDatabase();
@@ -268,12 +278,8 @@ bool Shell::RunStatement(const std::string& statement, bool& interrupted) {
         }
         while (MySQLRow row = driver->RetrieveRow(guard.result)) {
             const MySQLLengths lengths = driver->RetrieveRowFieldLenghts(guard.result);
-            std::vector<ResultValue>& values = result.rows.emplace_back();
-            values.reserve(columns);
-            for (unsigned c = 0; c < columns; ++c) {
-                if (row[c] == nullptr) values.emplace_back();
-                else values.emplace_back(std::string(row[c], lengths != nullptr ? lengths[c] : std::strlen(row[c])));
-            }
+            if (lengths == nullptr) throw Exception("The driver gave a row without its value lengths");
+            result.AddRow(row, lengths);
             watcher_.AddRow();
             if (watcher_.Interrupted()) {
                 interrupted = true;
@@ -299,13 +305,13 @@ bool Shell::RunStatement(const std::string& statement, bool& interrupted) {
 }
 
 void Shell::ShowResult(const ResultSet& result, std::chrono::steady_clock::duration elapsed) {
-    if (result.rows.empty() && options_.format == OutputFormat::Table) {
+    if (result.RowCount() == 0 && options_.format == OutputFormat::Table) {
         if (options_.interactive) std::cout << "Empty set (" << Seconds(elapsed) << ")\n\n";
         return;
     }
     PrintResult(std::cout, result, options_.format);
     if (options_.interactive)
-        std::cout << result.rows.size() << (result.rows.size() == 1 ? " row" : " rows") << " in set ("
+        std::cout << result.RowCount() << (result.RowCount() == 1 ? " row" : " rows") << " in set ("
                   << Seconds(elapsed) << ")\n\n";
     std::cout.flush();
 }
@@ -416,7 +422,7 @@ void Shell::Export(const std::string& file) {
         fs::remove(temporary, ec);
         throw Exception("Cannot write " + target.string() + ": " + ec.message());
     }
-    std::cout << last_.rows.size() << (last_.rows.size() == 1 ? " row" : " rows") << " written to " << target.string()
+    std::cout << last_.RowCount() << (last_.RowCount() == 1 ? " row" : " rows") << " written to " << target.string()
               << "\n";
 }
 

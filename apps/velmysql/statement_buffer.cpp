@@ -42,24 +42,94 @@ std::vector<std::string> SplitStatements(const std::string& text) {
     return statements;
 }
 
+bool StatementBuffer::Append(std::string_view line) {
+    bool delimiter = false, danglingEscape = false;
+    const std::size_t n = line.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = line[i];
+        const char next = i + 1 < n ? line[i + 1] : '\0';
+        switch (state_) {
+            case State::Code:
+                if (static_cast<unsigned char>(c) > ' ' && c != ';' && c != '#' && !(c == '/' && next == '*') &&
+                    !(c == '-' && next == '-'))
+                    hasCode_ = true;
+                if (c == '\'') state_ = State::SingleQuoted;
+                else if (c == '"') state_ = State::DoubleQuoted;
+                else if (c == '`') state_ = State::Backquoted;
+                else if (c == ';') delimiter = true;
+                else if (c == '/' && next == '*') {
+                    state_ = State::BlockComment;
+                    text_ += "/*";
+                    ++i;
+                    continue;
+                } else if (c == '#' || (c == '-' && next == '-' && i + 2 < n && static_cast<unsigned char>(line[i + 2]) <= ' ')) {
+                    // A line comment: the rest of the line, taken as it is.
+                    text_.append(line.substr(i));
+                    i = n;
+                    continue;
+                }
+                text_ += c;
+                break;
+            case State::SingleQuoted:
+            case State::DoubleQuoted:
+                text_ += c;
+                if (c == '\\') {
+                    if (i + 1 < n) text_ += line[++i];
+                    else danglingEscape = true;
+                } else if (c == (state_ == State::SingleQuoted ? '\'' : '"')) {
+                    if (next == c) text_ += line[++i];  // a doubled quote stays inside
+                    else state_ = State::Code;
+                }
+                break;
+            case State::Backquoted:
+                text_ += c;
+                if (c == '`') state_ = State::Code;
+                break;
+            case State::BlockComment:
+                text_ += c;
+                if (c == '*' && next == '/') {
+                    text_ += '/';
+                    ++i;
+                    state_ = State::Code;
+                }
+                break;
+        }
+    }
+    // The line's own break. A backslash at the end of a quoted line escapes it: "\" and
+    // the line feed read as a line feed, so it becomes "\n" too.
+    if (state_ == State::SingleQuoted || state_ == State::DoubleQuoted) {
+        if (danglingEscape) text_ += 'n';
+        else text_ += "\\n";
+    } else {
+        text_ += "\r\n";
+    }
+    return delimiter;
+}
+
 std::vector<std::string> StatementBuffer::AddLine(std::string_view line) {
-    text_.append(line);
-    text_ += "\r\n";
+    if (!Append(line)) return {};
     const Scan scan = ScanText(text_);
     if (scan.completeEnd == 0) return {};
     std::vector<std::string> statements = SplitStatements(text_.substr(0, scan.completeEnd));
     text_.erase(0, scan.completeEnd);
     if (scan.onlyBlanks) text_.clear();
+    hasCode_ = !text_.empty();
     return statements;
 }
 
 std::vector<std::string> StatementBuffer::Finish() {
     std::vector<std::string> statements;
     if (!Empty()) statements = SplitStatements(text_);
-    text_.clear();
+    Clear();
     return statements;
 }
 
-bool StatementBuffer::Empty() const { return text_.empty() || ScanText(text_).onlyBlanks; }
+bool StatementBuffer::Empty() const { return !hasCode_; }
+
+void StatementBuffer::Clear() {
+    text_.clear();
+    state_ = State::Code;
+    hasCode_ = false;
+}
 
 }  // namespace velmysql::shell
