@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
     std::string execute;
     CLI::Option* executeOption = app.add_option("-e,--execute", execute, "Run the statements and leave");
     app.add_flag("-B,--batch", options.batch, "Tab-separated output, no progress, stop at the first error");
+    app.add_flag("-v,--verbose", options.verbose, "Show each statement before its output");
     bool table = false, csv = false;
     CLI::Option* tableOption = app.add_flag("-t,--table", table, "Output as aligned tables");
     app.add_flag("--csv", csv, "Output as comma-separated values (RFC 4180)")->excludes(tableOption);

@@ -79,6 +79,14 @@ MetaCommand ParseMetaCommand(const std::string& line) {
         command.fields = Trim(rest.substr(at));
         if (LowerCase(on) != "on" || command.source.empty() || command.fields.empty())
             throw Exception(std::string("Usage: ") + usage);
+    } else if (name == "edit") {
+        const char* usage = "\\edit TABLE KEY=VALUE FIELD=VALUE... (VALUE: a word, 'a text' or \\N)";
+        need(usage);
+        std::size_t at = 0;
+        command.kind = MetaKind::Edit;
+        command.argument = NextWord(rest, at);
+        command.fields = Trim(rest.substr(at));
+        if (command.fields.empty()) throw Exception(std::string("Usage: ") + usage);
     } else if (name == "export") {
         need("\\export FILE.csv");
         command.kind = MetaKind::Export;

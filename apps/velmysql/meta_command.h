@@ -5,14 +5,14 @@
 
 namespace velmysql::shell {
 
-enum class MetaKind { Quit, Help, Open, Link, Export, Databases, Tables, Fields, Driver, Status };
+enum class MetaKind { Quit, Help, Open, Link, Edit, Export, Databases, Tables, Fields, Driver, Status };
 
 struct MetaCommand {
     MetaKind kind = MetaKind::Help;
-    std::string argument;  // \export's file, \fields' table
+    std::string argument;  // \export's file, \fields' and \edit's table
     std::string source;    // \open's table or select; \link's master
     std::string detail;    // \link's detail
-    std::string fields;    // \link's field pairs
+    std::string fields;    // \link's field pairs, \edit's FIELD=VALUE pairs
 };
 
 // Reads "\name arguments"; an unknown name or missing arguments raise Exception with a

@@ -20,6 +20,7 @@
 #include "grid.h"
 #include "long_work.h"
 #include "meta_command.h"
+#include "record_edit.h"
 #include "result_set.h"
 #include "statement_buffer.h"
 #include "velmysql/drivers/mysql_error.h"
@@ -39,6 +40,8 @@ constexpr const char* kHelp =
     "  \\open TABLE | SELECT ...        browse and edit in a full-screen grid\n"
     "  \\link DETAIL ON MASTER FIELDS   the grid of MASTER with DETAIL following it; FIELDS are\n"
     "                                  detail=master pairs separated by commas (a lone name: both)\n"
+    "  \\edit TABLE KEY=VALUE FIELD=VALUE...  change one record through a dataset and show the\n"
+    "                                  statement it sent (VALUE: a word, 'a text' or \\N for NULL)\n"
     "  \\export FILE.csv                the last result as comma-separated values\n"
     "  \\databases  \\tables  \\fields TABLE\n"
     "  \\driver  \\status  \\help  \\quit (also quit, exit)\n"
@@ -201,6 +204,7 @@ void Shell::Line(const std::string& line) {
         const std::size_t start = line.find_first_not_of(" \t");
         if (start != std::string::npos && line[start] == '\\') {
             buffer_.Clear();
+            if (options_.verbose) std::cout << "\nvelmysql> " << line.substr(start) << "\n";
             try {
                 Command(ParseMetaCommand(line.substr(start)));
             } catch (const std::exception& e) {
@@ -233,6 +237,7 @@ void Shell::RunStatements(const std::vector<std::string>& statements) {
             changesDatabase = changesDatabase || (start != std::string::npos && s.size() - start > 3 &&
                                                   strncasecmp(s.c_str() + start, "use", 3) == 0 &&
                                                   std::isspace(static_cast<unsigned char>(s[start + 3])));
+            if (options_.verbose) std::cout << "\nvelmysql> " << s << "\n" << std::flush;
             if (!RunStatement(s, interrupted) && !options_.interactive) break;
         }
     }
@@ -353,6 +358,14 @@ void Shell::Command(const MetaCommand& command) {
         case MetaKind::Help: std::cout << kHelp; return;
         case MetaKind::Open: RunGrid(server_, GridSpec{command.source, {}, {}}); return;
         case MetaKind::Link: RunGrid(server_, GridSpec{command.source, command.detail, command.fields}); return;
+        case MetaKind::Edit: {
+            std::vector<FieldValue> values = ParseFieldValues(command.fields);
+            const FieldValue key = values.front();
+            values.erase(values.begin());
+            const std::string statement = EditRecord(server_, command.argument, key, values);
+            std::cout << "posted: " << statement << "\n";
+            return;
+        }
         case MetaKind::Export: Export(command.argument); return;
         case MetaKind::Databases: {
             TStringList names;

@@ -10,6 +10,7 @@
 #                (skipped without the server or tmux).
 set -u
 prog=$1 work=$2 mode=$3
+here=$(cd "$(dirname "$0")" && pwd)
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 # expect FILE LINE: the exact line is in the file
@@ -48,6 +49,21 @@ embedded() {
   expect join.out "| name       | orders |"
   expect join.out "| Alan Wirth |      6 |"
   expect join.out "| Grace Codd |      6 |"
+  # The showcase of scripts/demo: a script with commands, and an edit posted through a
+  # dataset showing the statement the dataset wrote (the server then holds the new value).
+  "$prog" --datadir="$work/data" --table --verbose <"$here/showcase.sql" >showcase.out 2>&1
+  status showcase.out $? 0
+  expect showcase.out "|  3 |           2 | a text\\nover two lines  |"
+  expect showcase.out "posted: update customer set city='Cambridge',email='alan@example.com' where (id=1)"
+  expect showcase.out "|  1 | Alan Wirth | Cambridge | alan@example.com |"
+  # \edit refuses what it cannot do, leaving the rows as they were.
+  "$prog" --datadir="$work/data" -e "\edit customer id=2 created=notadate" >edit.out 2>&1
+  status edit.out $? 1
+  expect edit.out "ERROR 'notadate' is not a valid date and time for field 'created'"
+  "$prog" --datadir="$work/data" -e "\edit orders customer_id=2 note=x" >edit.out 2>&1
+  expect edit.out "ERROR 6 rows of orders have customer_id = 2: name one"
+  "$prog" --datadir="$work/data" -e "select count(*) from orders where note = 'x'; select created from customer where id = 2" >edit.out 2>&1
+  [ "$(tr '\n' ' ' <edit.out)" = "count(*) 0 created 2024-03-15 " ] || fail "edit.out: $(cat edit.out)"
 }
 
 live() {

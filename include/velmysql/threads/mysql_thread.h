@@ -160,6 +160,8 @@ public:
     // 1211) and false when the wait timed out. Waiting needs a worker that does not free
     // itself (EThread otherwise, before anything starts).
     bool ThreadExecute(TMySQLServer* Server, const std::string& Statement, bool Wait);
+    // The worker's own start stays callable beside this one.
+    using TMySQLThread::ThreadExecute;
 
     // With a message number (and a notify window) the statement is opened as a dataset
     // that is posted back as that message with Param; see ThreadSQLAnswer.
@@ -193,6 +195,7 @@ public:
     // needs a worker that does not free itself (EThread otherwise, before anything
     // starts).
     bool ThreadExecute(TMySQLDatasetBase* Dataset, bool Wait);
+    using TMySQLThread::ThreadExecute;
     TMySQLDatasetBase* Dataset() const { return dataset_; }
 
 protected:
