@@ -72,7 +72,9 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+        // Help is a success; a command line that cannot be used is status 2.
+        const int status = app.exit(e);
+        return status == 0 ? 0 : 2;
     }
 
     const bool remote = app.count("--host") || app.count("--port") || app.count("--user") || app.count("--socket") ||
