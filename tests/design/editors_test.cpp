@@ -452,7 +452,8 @@ TEST_F(DesignTest, EachPropertyGetsItsRegisteredEditor) {
     for (const Case& c : cases) {
         auto e = EditorOf(*c.component, c.property);
         ASSERT_NE(e, nullptr) << c.property;
-        EXPECT_EQ(typeid(*e), c.editor) << static_cast<TObject*>(c.component)->ClassName() << "." << c.property;
+        const auto& editor = *e;
+        EXPECT_EQ(typeid(editor), c.editor) << static_cast<TObject*>(c.component)->ClassName() << "." << c.property;
     }
     EXPECT_EQ(GetPropertyEditor(&designer, query, "MasterFields"), nullptr) << "a query does not store MasterFields";
 }
