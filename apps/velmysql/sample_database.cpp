@@ -10,6 +10,7 @@ namespace {
 // Rows come from a counter (a recursive common table expression) and arithmetic on it, so
 // every run makes the same data and nothing is random.
 constexpr const char* kTables =
+    "set session max_recursive_iterations = 10000;\r\n"
     "create table customer (\r\n"
     "  id int not null auto_increment primary key,\r\n"
     "  name varchar(60) not null,\r\n"

@@ -1,30 +1,436 @@
 #include "shell.h"
 
-#include <iostream>
-#include <string>
+#include <editline/readline.h>
+#include <unistd.h>
 
+#include <strings.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "connection.h"
 #include "grid.h"
+#include "long_work.h"
+#include "meta_command.h"
+#include "result_set.h"
+#include "statement_buffer.h"
+#include "velmysql/drivers/mysql_error.h"
+#include "velmysql/rtl/strings.h"
 #include "velmysql/server/mysql_server.h"
+#include "velmysql/wire/mysql_errors.h"
+#include "velmysql/wire/mysql_ct.h"
+
+namespace fs = std::filesystem;
 
 namespace velmysql::shell {
 
-// A first shell: one statement or command per line. The real one follows.
-int RunShell(TMySQLServer& Server, const ShellOptions&) {
-    std::string line;
-    while (std::getline(std::cin, line)) {
+namespace {
+
+constexpr const char* kHelp =
+    "Statements end with \";\" (strings, comments and backquoted names may hold one). Commands:\n"
+    "  \\open TABLE | SELECT ...        browse and edit in a full-screen grid\n"
+    "  \\link DETAIL ON MASTER FIELDS   the grid of MASTER with DETAIL following it; FIELDS are\n"
+    "                                  detail=master pairs separated by commas (a lone name: both)\n"
+    "  \\export FILE.csv                the last result as comma-separated values\n"
+    "  \\databases  \\tables  \\fields TABLE\n"
+    "  \\driver  \\status  \\help  \\quit (also quit, exit)\n"
+    "Ctrl-C stops a running statement or drops the line being typed.\n";
+
+// The library's composed error text, its line breaks made the terminal's.
+std::string ErrorText(const std::exception& e) {
+    std::string text = e.what();
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    return out;
+}
+
+// Right-aligned in tables.
+bool Numeric(const TMysql_FieldDef& def) {
+    switch (def.type) {
+        case FIELD_TYPE_DECIMAL: case FIELD_TYPE_TINY: case FIELD_TYPE_SHORT: case FIELD_TYPE_LONG:
+        case FIELD_TYPE_FLOAT: case FIELD_TYPE_DOUBLE: case FIELD_TYPE_LONGLONG: case FIELD_TYPE_INT24:
+        case FIELD_TYPE_YEAR: case FIELD_TYPE_NEWDECIMAL:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool ConnectionLost(int code) { return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST; }
+
+std::string Seconds(std::chrono::steady_clock::duration d) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f sec", std::chrono::duration<double>(d).count());
+    return text;
+}
+
+std::string HistoryFile() {
+    const fs::path dir = fs::path(DefaultDataDir()).parent_path();
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return (dir / "history").string();
+}
+
+// A one-column result from a name list, for \databases, \tables and \fields.
+ResultSet NameList(const std::string& title, const TStrings& names) {
+    ResultSet result;
+    result.columns.push_back({title, false});
+    for (int i = 0; i < names.Count(); ++i) result.AddRow({ResultValue(names[i])});
+    return result;
+}
+
+// Frees a result on every path.
+struct ResultGuard {
+    TMySQLBase* driver;
+    MySQLResultHandle* result;
+    ~ResultGuard() {
         try {
-            if (line.rfind("\\open ", 0) == 0) {
-                RunGrid(Server, GridSpec{line.substr(6), {}, {}});
-            } else if (line.rfind("\\q", 0) == 0) {
-                break;
-            } else if (!line.empty()) {
-                Server.ExecSQL(line);
-            }
-        } catch (const std::exception& e) {
-            std::cout << "ERROR: " << e.what() << "\n";
+            driver->CloseQuery(result);
+        } catch (...) {
         }
     }
-    return 0;
+};
+
+class Shell {
+public:
+    Shell(TMySQLServer& server, const ShellOptions& options)
+        : server_(server), options_(options), watcher_(server, !options.batch) {}
+
+    int Run();
+
+private:
+    // One input line: a command, or part of statements.
+    void Line(const std::string& line);
+    // Runs statements in order; a failure stops the rest when the run is not interactive.
+    void RunStatements(const std::vector<std::string>& statements);
+    bool RunStatement(const std::string& statement, bool& interrupted);
+    void ShowResult(const ResultSet& result, std::chrono::steady_clock::duration elapsed);
+    void Failed(const std::exception& e, int code);
+    void Reconnect();
+    void Command(const MetaCommand& command);
+    void Export(const std::string& file);
+    void Status();
+    std::string CurrentDatabase();
+    std::string Prompt() const;
+    void ReadInteractive();
+    void ReadStream(std::istream& in);
+
+    TMySQLServer& server_;
+    const ShellOptions& options_;
+    WorkWatcher watcher_;
+    StatementBuffer buffer_;
+    ResultSet last_;
+    std::string database_;
+    bool quit_ = false;
+    bool failed_ = false;
+};
+
+int Shell::Run() {
+    database_ = CurrentDatabase();
+    if (options_.execute) {
+        std::istringstream in(*options_.execute);
+        ReadStream(in);
+    } else if (options_.interactive) {
+        std::cout << "velmysql, " << DriverLabel(server_) << ", server " << server_.ServerVersion()
+                  << ". Statements end with \";\"; \\help lists the commands.\n";
+        ReadInteractive();
+    } else {
+        ReadStream(std::cin);
+    }
+    // What a script or --execute left without a closing ";" still runs, as in the mariadb
+    // client; an unfinished line at the terminal is dropped with the session.
+    if (!quit_ && !options_.interactive && !failed_) RunStatements(buffer_.Finish());
+    std::cout.flush();
+    return failed_ && !options_.interactive ? 1 : 0;
+}
+
+void Shell::ReadInteractive() {
+    const std::string history = HistoryFile();
+    using_history();
+    read_history(history.c_str());
+    while (!quit_) {
+        const std::string prompt = Prompt();
+        const unsigned interrupts = WorkWatcher::InterruptCount();
+        char* raw = readline(prompt.c_str());
+        if (WorkWatcher::InterruptCount() != interrupts) {
+            // Ctrl-C at the prompt: the line (and any unfinished statement) is dropped.
+            std::free(raw);
+            std::cout << "^C\n";
+            buffer_.Clear();
+            continue;
+        }
+        if (raw == nullptr) {
+            std::cout << "\n";
+            break;
+        }
+        std::string line = raw;
+        std::free(raw);
+        // Everything typed goes into the history first, so nothing is lost on an error.
+        if (line.find_first_not_of(" \t") != std::string::npos) {
+            add_history(line.c_str());
+            write_history(history.c_str());
+        }
+        Line(line);
+    }
+}
+
+void Shell::ReadStream(std::istream& in) {
+    std::string line;
+    while (!quit_ && !(failed_ && !options_.interactive) && std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        Line(line);
+    }
+}
+
+std::string Shell::Prompt() const {
+    if (!buffer_.Empty()) return "    -> ";
+    return "velmysql [" + (database_.empty() ? std::string("(none)") : database_) + "]> ";
+}
+
+void Shell::Line(const std::string& line) {
+    if (buffer_.Empty()) {
+        const std::size_t start = line.find_first_not_of(" \t");
+        if (start != std::string::npos && line[start] == '\\') {
+            buffer_.Clear();
+            try {
+                Command(ParseMetaCommand(line.substr(start)));
+            } catch (const std::exception& e) {
+                Failed(e, -1);
+            }
+            return;
+        }
+        if (start != std::string::npos) {
+            std::string word = line.substr(start);
+            while (!word.empty() && (word.back() == ' ' || word.back() == '\t' || word.back() == ';')) word.pop_back();
+            if (word == "quit" || word == "exit") {
+                quit_ = true;
+                return;
+            }
+        }
+    }
+    RunStatements(buffer_.AddLine(line));
+}
+
+void Shell::RunStatements(const std::vector<std::string>& statements) {
+    if (statements.empty()) return;
+    bool interrupted = false;
+    bool changesDatabase = false;
+    {
+        WorkScope work(watcher_);
+        for (std::size_t i = 0; i < statements.size() && !interrupted; ++i) {
+            watcher_.SetStatementCount(static_cast<int>(i), static_cast<int>(statements.size()));
+            const std::string& s = statements[i];
+            const std::size_t start = s.find_first_not_of(" \t\r\n(");
+            changesDatabase = changesDatabase || (start != std::string::npos && s.size() - start > 3 &&
+                                                  strncasecmp(s.c_str() + start, "use", 3) == 0 &&
+                                                  std::isspace(static_cast<unsigned char>(s[start + 3])));
+            if (!RunStatement(s, interrupted) && !options_.interactive) break;
+        }
+    }
+    if (interrupted) {
+        failed_ = true;  // a script that was stopped did not succeed
+        // The terminal echoed "^C" where the cursor was.
+        if (options_.interactive) std::cout << "\n" << std::flush;
+        std::cerr << "Interrupted; the statements after it were not run.\n";
+        const std::string notice = watcher_.TakeNotice();
+        if (!notice.empty()) std::cerr << notice << "\n";
+    }
+    if (watcher_.ConnectionKilled()) Reconnect();
+    if (changesDatabase) {
+        database_ = CurrentDatabase();
+        // Datasets opened from here on (the grid's own connections) use it too.
+        if (!database_.empty() && database_ != server_.DatabaseName()) server_.SetDatabaseName(database_);
+    }
+}
+
+bool Shell::RunStatement(const std::string& statement, bool& interrupted) {
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        if (!server_.GetConnected()) server_.Connect();
+        TMySQLBase* driver = server_.GetDriver();
+        MySQLConnectionHandle* handle = server_.ServerHandle();
+        ResultGuard guard{driver, driver->OpenQuery(handle, statement)};
+        if (guard.result == nullptr) {
+            const std::string affected = driver->AffectedRows(handle);
+            const std::string info = driver->QueryInfo(handle);
+            if (options_.interactive) {
+                std::cout << "Query OK, " << affected << (affected == "1" ? " row" : " rows") << " affected ("
+                          << Seconds(std::chrono::steady_clock::now() - started) << ")\n";
+                if (!info.empty()) std::cout << info << "\n";
+                std::cout << "\n";
+            }
+            return true;
+        }
+        ResultSet result;
+        const unsigned columns = driver->RetrieveColCount(guard.result);
+        for (unsigned c = 0; c < columns; ++c) {
+            const TMysql_FieldDef def = driver->RetrieveField(guard.result);
+            result.columns.push_back({def.name != nullptr ? std::string(def.name) : std::string(), Numeric(def)});
+        }
+        while (MySQLRow row = driver->RetrieveRow(guard.result)) {
+            const MySQLLengths lengths = driver->RetrieveRowFieldLenghts(guard.result);
+            if (lengths == nullptr) throw Exception("The driver gave a row without its value lengths");
+            result.AddRow(row, lengths);
+            watcher_.AddRow();
+            if (watcher_.Interrupted()) {
+                interrupted = true;
+                break;
+            }
+        }
+        if (interrupted) {
+            // The rows read so far are not shown as if they were the result.
+            return false;
+        }
+        last_ = std::move(result);
+        ShowResult(last_, std::chrono::steady_clock::now() - started);
+        return true;
+    } catch (const EMySQLError& e) {
+        interrupted = interrupted || watcher_.Interrupted();
+        Failed(e, e.ErrorCode());
+        if (ConnectionLost(e.ErrorCode()) && !watcher_.ConnectionKilled()) Reconnect();
+    } catch (const std::exception& e) {
+        interrupted = interrupted || watcher_.Interrupted();
+        Failed(e, -1);
+    }
+    return false;
+}
+
+void Shell::ShowResult(const ResultSet& result, std::chrono::steady_clock::duration elapsed) {
+    if (result.RowCount() == 0 && options_.format == OutputFormat::Table) {
+        if (options_.interactive) std::cout << "Empty set (" << Seconds(elapsed) << ")\n\n";
+        return;
+    }
+    PrintResult(std::cout, result, options_.format);
+    if (options_.interactive)
+        std::cout << result.RowCount() << (result.RowCount() == 1 ? " row" : " rows") << " in set ("
+                  << Seconds(elapsed) << ")\n\n";
+    std::cout.flush();
+}
+
+void Shell::Failed(const std::exception& e, int) {
+    failed_ = true;
+    std::cout.flush();
+    std::cerr << "ERROR " << ErrorText(e) << "\n";
+    const std::string notice = watcher_.TakeNotice();
+    if (!notice.empty()) std::cerr << notice << "\n";
+    std::cerr.flush();
+}
+
+void Shell::Reconnect() {
+    // The embedded server lives in this process and cannot be started twice.
+    if (server_.DriverKind() == dtEmbedded) return;
+    std::cerr << "The connection to the server was lost; reconnecting... ";
+    try {
+        server_.Disconnect();
+        server_.Connect();
+        if (!database_.empty()) server_.SelectDatabase(database_);
+        std::cerr << "done.\n";
+    } catch (const std::exception& e) {
+        std::cerr << "failed:\nERROR " << ErrorText(e) << "\nThe next statement tries again.\n";
+    }
+}
+
+std::string Shell::CurrentDatabase() {
+    try {
+        return server_.ConnectionDatabase();
+    } catch (const std::exception&) {
+        return std::string();
+    }
+}
+
+void Shell::Command(const MetaCommand& command) {
+    switch (command.kind) {
+        case MetaKind::Quit: quit_ = true; return;
+        case MetaKind::Help: std::cout << kHelp; return;
+        case MetaKind::Open: RunGrid(server_, GridSpec{command.source, {}, {}}); return;
+        case MetaKind::Link: RunGrid(server_, GridSpec{command.source, command.detail, command.fields}); return;
+        case MetaKind::Export: Export(command.argument); return;
+        case MetaKind::Databases: {
+            TStringList names;
+            server_.GetDatabaseNames(names);
+            ShowResult(NameList("Database", names), {});
+            return;
+        }
+        case MetaKind::Tables: {
+            TStringList names;
+            server_.GetTableNames(database_, names);
+            ShowResult(NameList(database_.empty() ? "Tables" : "Tables_in_" + database_, names), {});
+            return;
+        }
+        case MetaKind::Fields: {
+            if (database_.empty()) throw Exception("No database selected: \\fields needs one (use DATABASE;)");
+            TStringList names;
+            server_.GetFieldNames(database_, command.argument, names);
+            if (names.Count() == 0) throw Exception("Table '" + command.argument + "' has no fields in " + database_);
+            ShowResult(NameList("Field", names), {});
+            return;
+        }
+        case MetaKind::Driver:
+            std::cout << "driver: " << DriverLabel(server_) << "\n";
+            return;
+        case MetaKind::Status: Status(); return;
+    }
+}
+
+void Shell::Status() {
+    TMySQLBase* driver = server_.GetDriver();
+    MySQLConnectionHandle* handle = server_.ServerHandle();
+    std::cout << "driver:          " << DriverLabel(server_) << "\n"
+              << "connection:      " << ConnectionLabel(server_, options_) << "\n"
+              << "client version:  " << server_.ClientVersion() << "\n"
+              << "server version:  " << server_.ServerVersion() << "\n"
+              << "connection id:   " << driver->ThreadID(handle) << "\n"
+              << "host info:       " << driver->HostInfo(handle) << "\n"
+              << "protocol:        " << driver->ProtoInfo(handle) << "\n";
+    const std::string cipher = driver->SslCipher(handle);
+    std::cout << "encryption:      " << (cipher.empty() ? std::string("none") : cipher) << "\n"
+              << "compression:     " << (server_.Compression() ? "on" : "off") << "\n"
+              << "database:        " << (database_.empty() ? std::string("(none)") : database_) << "\n";
+}
+
+void Shell::Export(const std::string& file) {
+    if (!last_.HasRows()) throw Exception("No result to export: run a statement that answers rows first");
+    // Written beside the target and renamed into place, so a failure (a full disk) leaves
+    // no partial file and an existing file as it was.
+    const fs::path target = fs::absolute(file);
+    const fs::path temporary = target.string() + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) throw Exception("Cannot write " + temporary.string() + ": " + std::strerror(errno));
+        PrintCsv(out, last_);
+        out.flush();
+        if (!out) {
+            const int error = errno;
+            out.close();
+            std::error_code ec;
+            fs::remove(temporary, ec);
+            throw Exception("Cannot write " + target.string() + ": " + std::strerror(error));
+        }
+    }
+    std::error_code ec;
+    fs::rename(temporary, target, ec);
+    if (ec) {
+        fs::remove(temporary, ec);
+        throw Exception("Cannot write " + target.string() + ": " + ec.message());
+    }
+    std::cout << last_.RowCount() << (last_.RowCount() == 1 ? " row" : " rows") << " written to " << target.string()
+              << "\n";
+}
+
+}  // namespace
+
+int RunShell(TMySQLServer& Server, const ShellOptions& Options) {
+    Shell shell(Server, Options);
+    return shell.Run();
 }
 
 }  // namespace velmysql::shell

@@ -1,0 +1,224 @@
+#include "result_set.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace velmysql::shell {
+
+namespace {
+
+constexpr const char* kNull = "NULL";
+
+// The bytes of a UTF-8 sequence that starts with Lead; 1 for a byte that cannot start one.
+std::size_t SequenceLength(unsigned char lead) {
+    if (lead < 0xC2) return 1;
+    if (lead < 0xE0) return 2;
+    if (lead < 0xF0) return 3;
+    if (lead < 0xF5) return 4;
+    return 1;
+}
+
+bool ValidSequence(std::string_view text, std::size_t at, std::size_t length) {
+    if (at + length > text.size()) return false;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return false;
+    return true;
+}
+
+// Control characters and invalid UTF-8 become visible escapes in a table cell.
+std::string CellText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else if (c == 0) out += "\\0";
+        else if (c < 0x20 || c == 0x7F) {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            const std::size_t length = SequenceLength(c);
+            if (length > 1 && ValidSequence(text, i, length)) {
+                out.append(text.substr(i, length));
+                i += length;
+                continue;
+            }
+            out += '?';
+        }
+        ++i;
+    }
+    return out;
+}
+
+void Rule(std::ostream& out, const std::vector<std::size_t>& widths) {
+    out << '+';
+    for (std::size_t w : widths) out << std::string(w + 2, '-') << '+';
+    out << '\n';
+}
+
+void Cell(std::ostream& out, const std::string& text, std::size_t width, bool right) {
+    const std::size_t pad = width - std::min(width, DisplayWidth(text));
+    out << ' ';
+    if (right) out << std::string(pad, ' ') << text;
+    else out << text << std::string(pad, ' ');
+    out << " |";
+}
+
+void TabField(std::ostream& out, std::string_view text) {
+    for (char c : text) {
+        switch (c) {
+            case '\\': out << "\\\\"; break;
+            case '\t': out << "\\t"; break;
+            case '\n': out << "\\n"; break;
+            case '\r': out << "\\r"; break;
+            case '\0': out << "\\0"; break;
+            default: out << c;
+        }
+    }
+}
+
+void CsvField(std::ostream& out, std::string_view text) {
+    if (!text.empty() && text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out << text;
+        return;
+    }
+    // An empty text is quoted so that it differs from NULL.
+    out << '"';
+    for (char c : text) {
+        if (c == '"') out << '"';
+        out << c;
+    }
+    out << '"';
+}
+
+}  // namespace
+
+void ResultSet::AddValue(ResultValue value) {
+    std::uint64_t tag = value ? value->size() + 1 : 0;
+    do {
+        const unsigned char group = tag & 0x7F;
+        tag >>= 7;
+        data_ += static_cast<char>(tag != 0 ? group | 0x80 : group);
+    } while (tag != 0);
+    if (value) data_.append(*value);
+}
+
+void ResultSet::AddRow(const char* const* values, const unsigned long* lengths) {
+    rowStart_.push_back(data_.size());
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        AddValue(values[c] == nullptr ? ResultValue() : ResultValue(std::string_view(values[c], lengths[c])));
+}
+
+void ResultSet::AddRow(const std::vector<ResultValue>& values) {
+    rowStart_.push_back(data_.size());
+    for (std::size_t c = 0; c < columns.size(); ++c) AddValue(c < values.size() ? values[c] : ResultValue());
+}
+
+std::vector<ResultValue> ResultSet::Row(std::size_t r) const {
+    std::vector<ResultValue> values;
+    values.reserve(columns.size());
+    std::size_t at = rowStart_.at(r);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        std::uint64_t tag = 0;
+        for (int shift = 0;; shift += 7) {
+            const unsigned char group = static_cast<unsigned char>(data_[at++]);
+            tag |= static_cast<std::uint64_t>(group & 0x7F) << shift;
+            if ((group & 0x80) == 0) break;
+        }
+        if (tag == 0) {
+            values.emplace_back();
+        } else {
+            values.emplace_back(std::string_view(data_).substr(at, tag - 1));
+            at += tag - 1;
+        }
+    }
+    return values;
+}
+
+std::size_t DisplayWidth(std::string_view text) {
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < text.size(); ++width) {
+        const std::size_t length = SequenceLength(static_cast<unsigned char>(text[i]));
+        i += length > 1 && ValidSequence(text, i, length) ? length : 1;
+    }
+    return width;
+}
+
+void PrintTable(std::ostream& out, const ResultSet& result) {
+    const std::size_t n = result.columns.size();
+    std::vector<std::string> header(n);
+    std::vector<std::size_t> widths(n);
+    for (std::size_t c = 0; c < n; ++c) {
+        header[c] = CellText(result.columns[c].name);
+        widths[c] = DisplayWidth(header[c]);
+    }
+    // Each row's cells are made once for measuring and once for printing: rows can be many,
+    // and keeping every escaped copy would double the memory of a large result.
+    for (std::size_t r = 0; r < result.RowCount(); ++r) {
+        const std::vector<ResultValue> row = result.Row(r);
+        for (std::size_t c = 0; c < n; ++c)
+            widths[c] = std::max(widths[c], row[c] ? DisplayWidth(CellText(*row[c])) : std::size_t{4});
+    }
+    Rule(out, widths);
+    out << '|';
+    for (std::size_t c = 0; c < n; ++c) Cell(out, header[c], widths[c], false);
+    out << '\n';
+    Rule(out, widths);
+    for (std::size_t r = 0; r < result.RowCount(); ++r) {
+        const std::vector<ResultValue> row = result.Row(r);
+        out << '|';
+        for (std::size_t c = 0; c < n; ++c)
+            Cell(out, row[c] ? CellText(*row[c]) : std::string(kNull), widths[c], result.columns[c].numeric);
+        out << '\n';
+    }
+    Rule(out, widths);
+}
+
+void PrintTabbed(std::ostream& out, const ResultSet& result) {
+    for (std::size_t c = 0; c < result.columns.size(); ++c) {
+        if (c > 0) out << '\t';
+        TabField(out, result.columns[c].name);
+    }
+    out << '\n';
+    for (std::size_t r = 0; r < result.RowCount(); ++r) {
+        const std::vector<ResultValue> row = result.Row(r);
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (c > 0) out << '\t';
+            if (row[c]) TabField(out, *row[c]);
+            else out << kNull;
+        }
+        out << '\n';
+    }
+}
+
+void PrintCsv(std::ostream& out, const ResultSet& result) {
+    for (std::size_t c = 0; c < result.columns.size(); ++c) {
+        if (c > 0) out << ',';
+        CsvField(out, result.columns[c].name);
+    }
+    out << "\r\n";
+    for (std::size_t r = 0; r < result.RowCount(); ++r) {
+        const std::vector<ResultValue> row = result.Row(r);
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (c > 0) out << ',';
+            if (row[c]) CsvField(out, *row[c]);
+        }
+        out << "\r\n";
+    }
+}
+
+void PrintResult(std::ostream& out, const ResultSet& result, OutputFormat format) {
+    switch (format) {
+        case OutputFormat::Table: PrintTable(out, result); break;
+        case OutputFormat::Tab: PrintTabbed(out, result); break;
+        case OutputFormat::Csv: PrintCsv(out, result); break;
+    }
+}
+
+}  // namespace velmysql::shell

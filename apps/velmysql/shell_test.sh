@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# velmysql driven as scripts drive it: shell_test.sh PROGRAM WORKDIR embedded|live|interactive
+#   embedded:    a fresh data directory (no error lines, the sample database), statements,
+#                results and errors on the embedded server.
+#   live:        --execute, scripts on standard input, --batch, --table, --csv, \export and
+#                the catalogue commands against the private test server, through the direct
+#                driver and the client library (skipped, exit 77, without the server).
+#   interactive: the shell at a terminal under tmux: Ctrl-C at the prompt, an error that
+#                leaves the shell running, a long fetch with its progress stopped by Ctrl-C
+#                (skipped without the server or tmux).
+set -u
+prog=$1 work=$2 mode=$3
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+# expect FILE LINE: the exact line is in the file
+expect() { grep -qxF -- "$2" "$1" || fail "$(basename "$1"): no line '$2'"; }
+expect_not() { ! grep -qF -- "$2" "$1" || fail "$(basename "$1"): unexpected '$2'"; }
+status() { [ "$2" = "$3" ] || fail "$1: exit status $2, expected $3"; }
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+
+live_args() {
+  [ -n "${VELMYSQL_TEST_PORT:-}" ] || exit 77
+  args=(--host="$VELMYSQL_TEST_HOST" --port="$VELMYSQL_TEST_PORT" --user="$VELMYSQL_TEST_ROOT_USER")
+  [ -n "${VELMYSQL_TEST_ROOT_PASSWORD:-}" ] && args+=(--password="$VELMYSQL_TEST_ROOT_PASSWORD")
+}
+
+embedded() {
+  # First start on a fresh directory: the system tables the server looks for are made, the
+  # sample database is created, and nothing is reported as an error.
+  "$prog" --datadir="$work/data" -e "select count(*) from customer; select count(*) from orders;
+    select count(distinct customer_id) from orders" >first.out 2>first.err
+  status first.out $? 0
+  [ "$(tr '\n' ' ' <first.out)" = "count(*) 500 count(*) 3000 count(distinct customer_id) 500 " ] ||
+    fail "first.out: the sample database: $(tr '\n' ' ' <first.out)"
+  [ -s first.err ] && fail "first.err: a fresh start printed: $(head -3 first.err)"
+  # A second start finds everything in place: still silent, and the sample is not made again.
+  "$prog" --datadir="$work/data" -e "insert into customer (name, created) values ('Kept', '2026-01-01')" 2>second.err
+  "$prog" --datadir="$work/data" -e "select name from customer where id = 501" >third.out 2>>second.err
+  [ -s second.err ] && fail "second.err: $(head -3 second.err)"
+  expect third.out "Kept"
+  # The server's real errors stay visible, and end a batch with status 1.
+  "$prog" --datadir="$work/data" --batch -e "select * from no_such_table" >err.out 2>err.err
+  status err.out $? 1
+  grep -q "^ERROR \[1146\] Table 'velmysql_sample.no_such_table' doesn't exist" err.err || fail "err.err: $(cat err.err)"
+  # A master/detail result: the sample's tables join.
+  "$prog" --datadir="$work/data" --table -e "select c.name, count(*) orders from customer c join orders o
+    on o.customer_id = c.id where c.id in (1, 2) group by c.id order by c.id" >join.out 2>&1
+  expect join.out "| name       | orders |"
+  expect join.out "| Alan Wirth |      6 |"
+  expect join.out "| Grace Codd |      6 |"
+}
+
+live() {
+  live_args
+  local db=velmysql_shell_test
+  # Statements split where ";" ends them and not where a string, a comment or a quoted name
+  # holds one; results tab-separated with NULL and escapes; the last statement may lack ";".
+  "$prog" "${args[@]}" --batch <<SQL >script.out 2>script.err
+drop database if exists $db; create database $db;
+use $db;
+create table \`a;b\` (id int primary key, txt varchar(40), note varchar(40)); -- a comment; with a ";"
+insert into \`a;b\` values (1, 'semi;colon', null), (2, 'tab	and
+newline', ''), /* 3; */ (3, 'quote''s "double"', 'x,y');
+select * from \`a;b\` order by id
+SQL
+  status script.out $? 0
+  [ -s script.err ] && fail "script.err: $(cat script.err)"
+  expect script.out "id	txt	note"
+  expect script.out "1	semi;colon	NULL"
+  expect script.out "2	tab\tand\nnewline	"
+  expect script.out "3	quote's \"double\"	x,y"
+
+  # The same as CSV (RFC 4180): NULL is an empty field, the empty text a quoted one.
+  "$prog" "${args[@]}" --database=$db --csv -e 'select * from `a;b` order by id' >csv.out 2>&1
+  status csv.out $? 0
+  printf 'id,txt,note\r\n1,semi;colon,\r\n2,"tab\tand\nnewline",""\r\n3,"quote'"'"'s ""double""","x,y"\r\n' >csv.expected
+  cmp -s csv.out csv.expected || fail "csv.out: $(od -c csv.out | head -8)"
+
+  # Aligned tables: numbers right, NULL spelled out, control characters escaped.
+  "$prog" "${args[@]}" --database=$db --table -e 'select id, txt, note from `a;b` where id < 3 order by id' >table.out 2>&1
+  expect table.out "| id | txt               | note |"
+  expect table.out "|  1 | semi;colon        | NULL |"
+  expect table.out "|  2 | tab\\tand\\nnewline |      |"
+
+  # A failing statement in a script: its error, status 1, nothing after it runs.
+  printf 'insert into `a;b` values (9, "before", null);\nselect * from missing_table;\ninsert into `a;b` values (10, "after", null);\n' |
+    "$prog" "${args[@]}" --database=$db >fail.out 2>fail.err
+  status fail.out $? 1
+  grep -q "^ERROR \[1146\] .*missing_table' doesn't exist" fail.err || fail "fail.err: $(cat fail.err)"
+  "$prog" "${args[@]}" --database=$db -e 'select group_concat(id order by id) from `a;b`' >after.out 2>&1
+  expect after.out "1,2,3,9"
+
+  # Commands: the catalogue through the server's operations, \status, an unknown command,
+  # \export of the last result (and a failed one that leaves nothing behind).
+  "$prog" "${args[@]}" --database=$db -e '\databases
+\tables
+\fields a;b
+\status
+select id, note from `a;b` where id <= 3 order by id;
+\export '"$work"'/export.csv' >cmd.out 2>cmd.err
+  status cmd.out $? 0
+  expect cmd.out "$db"
+  expect cmd.out "a;b"
+  expect cmd.out "note"
+  grep -q "^server version: *5.5.5-10" cmd.out || fail "cmd.out: no server version"
+  grep -q "^driver: *direct (wire client)" cmd.out || fail "cmd.out: no driver"
+  expect cmd.out "3 rows written to $work/export.csv"
+  printf 'id,note\r\n1,\r\n2,""\r\n3,"x,y"\r\n' | cmp -s - export.csv || fail "export.csv: $(od -c export.csv | head)"
+  "$prog" "${args[@]}" -e '\nonsense' >unknown.out 2>&1
+  status unknown.out $? 1
+  expect unknown.out "ERROR Unknown command '\\nonsense'; \\help lists the commands"
+  # A full disk: the file size limit stands in for it. The error is shown and no partial
+  # file is left (an older file of that name stays as it was).
+  echo old >big.csv
+  # (The output goes through a pipe: the limit would stop a file there too.)
+  (trap '' XFSZ; ulimit -f 8; exec "$prog" "${args[@]}" -e "select repeat('x', 100000) big;
+\\export $work/big.csv") 2>&1 | cat >big.out
+  status big.out "${PIPESTATUS[0]}" 1
+  grep -q "^ERROR Cannot write $work/big.csv: File too large" big.out || fail "big.out: $(head -c 300 big.out)"
+  [ "$(cat big.csv)" = old ] || fail "big.csv was changed"
+  [ -e big.csv.part ] && fail "big.csv.part was left behind"
+
+  # The client library gives the same results.
+  "$prog" "${args[@]}" --driver=library --database=$db -e 'select txt from `a;b` where id = 1;
+\driver' >lib.out 2>&1
+  expect lib.out "semi;colon"
+  expect lib.out "driver: client library"
+  "$prog" "${args[@]}" -e "drop database $db" >/dev/null 2>&1
+}
+
+interactive() {
+  live_args
+  command -v tmux >/dev/null || exit 77
+  local db=velmysql_shell_tty tmx=(tmux -L "velmysql-shell-$$")
+  "$prog" "${args[@]}" -e "drop database if exists $db; create database $db; use $db;
+    create table t (n int primary key); set max_recursive_iterations = 10000;
+    insert into t with recursive s(n) as (select 1 union all select n + 1 from s where n < 3000) select n from s" ||
+    { fail "setup"; return; }
+  trap '"${tmx[@]}" kill-server 2>/dev/null' RETURN
+  # The shell's own status goes to a file when it leaves.
+  "${tmx[@]}" new-session -d -s shell -x 150 -y 40 \
+    "$(printf '%q ' "$prog" "${args[@]}" --database=$db); echo \"left \$?\" >$work/tty.status; sleep 60"
+  wait_for() {  # wait_for TEXT [SECONDS]: TEXT appears on the screen
+    local i
+    for ((i = 0; i < ${2:-10} * 10; i++)); do
+      "${tmx[@]}" capture-pane -p -t shell | grep -qF -- "$1" && return 0
+      sleep 0.1
+    done
+    fail "screen: no '$1' after ${2:-10} s"; "${tmx[@]}" capture-pane -p -t shell >&2; return 1
+  }
+  prompt_count() { "${tmx[@]}" capture-pane -p -t shell | grep -c "velmysql \[$db\]>"; }
+  wait_for "velmysql [$db]>" || return
+  # Ctrl-C at the prompt drops the unfinished statement; the next one runs alone.
+  "${tmx[@]}" send-keys -t shell "select 'dropped' as x," Enter
+  wait_for "    ->" || return
+  "${tmx[@]}" send-keys -t shell C-c
+  "${tmx[@]}" send-keys -t shell "select 'kept' as y" '\;' Enter
+  wait_for "1 row in set" || return
+  "${tmx[@]}" capture-pane -p -t shell | grep -q dropped\ \| && fail "the dropped line ran"
+  # An error leaves the shell running.
+  "${tmx[@]}" send-keys -t shell "select * from no_such_table" '\;' Enter
+  wait_for "ERROR [1146]" || return
+  # A long fetch (9,000,000 rows streamed) shows its progress and stops at Ctrl-C; the
+  # connection stays usable.
+  "${tmx[@]}" send-keys -t shell "select a.n, b.n from t a, t b" '\;' Enter
+  wait_for "rows/s" 15 || return
+  "${tmx[@]}" send-keys -t shell C-c
+  wait_for "Interrupted; the statements after it were not run." || return
+  "${tmx[@]}" send-keys -t shell "select count(*) * 7 as after_stop from t" '\;' Enter
+  wait_for "|      21000 |" || return
+  "${tmx[@]}" send-keys -t shell "quit" Enter
+  for ((i = 0; i < 50; i++)); do [ -e tty.status ] && break; sleep 0.1; done
+  [ "$(cat tty.status 2>/dev/null)" = "left 0" ] || fail "tty.status: $(cat tty.status 2>/dev/null)"
+  "$prog" "${args[@]}" -e "drop database $db" >/dev/null 2>&1
+}
+
+case $mode in
+  embedded) embedded ;;
+  live) live ;;
+  interactive) interactive ;;
+  *) echo "usage: shell_test.sh PROGRAM WORKDIR embedded|live|interactive" >&2; exit 2 ;;
+esac
+[ "$failures" = 0 ] && echo "shell_test $mode: all passed"
+exit $((failures > 0))
