@@ -194,8 +194,11 @@ void GridPane::Sync() {
         link_.RowsStale = false;
         return;
     }
-    const bool held = !link_.RowsStale && windowRows_ == rows_ && current >= top_ &&
-                      current < top_ + static_cast<int>(window_.size());
+    // The window holds the current row on screen, and either fills the screen or ended
+    // with the rows (a smaller screen after a resize reads nothing again).
+    const int size = static_cast<int>(window_.size());
+    const bool held = !link_.RowsStale && current >= top_ && current < top_ + std::min(rows_, size) &&
+                      (size >= rows_ || size < windowRows_);
     if (!held) {
         if (current < top_)
             top_ = current;

@@ -65,6 +65,7 @@ public:
 
     // The pane's lines on the screen: title, column header and Height - 2 rows.
     void SetHeight(int Height) { rows_ = std::max(1, Height - 2); }
+    int Height() const { return rows_ + 2; }
 
     // ---- navigation, in browse state (the caller posts or cancels an edit first)
     void MoveBy(int Distance);

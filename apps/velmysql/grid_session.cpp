@@ -98,8 +98,21 @@ void GridSession::Run() {
     CloseAll();
 }
 
+bool GridSession::Layout() {
+    const int room = screen_.Lines() - kFooterLines;
+    if (room < kMinPaneLines * static_cast<int>(panes_.size()) || screen_.Columns() < 20) return false;
+    // The master above, its detail below.
+    int y = 0;
+    for (size_t i = 0; i < panes_.size(); ++i) {
+        const int height = i + 1 == panes_.size() ? room - y : room / static_cast<int>(panes_.size());
+        panes_[i]->SetHeight(height);
+        y += height;
+    }
+    return true;
+}
+
 void GridSession::SyncPanes() {
-    if (lost_) return;
+    if (lost_ || !Layout()) return;
     for (GridPane* pane : panes_) {
         try {
             pane->Sync();
@@ -113,23 +126,19 @@ void GridSession::SyncPanes() {
 void GridSession::Draw() {
     screen_.Clear();
     const int lines = screen_.Lines();
-    const int room = lines - kFooterLines;
-    if (room < kMinPaneLines * static_cast<int>(panes_.size()) || screen_.Columns() < 20) {
+    if (!Layout()) {
         screen_.PutLine(0, "The terminal is too small for the grid.");
         return;
     }
-    // The master above, its detail below; each pane's height is set before it draws.
     int y = 0;
     for (size_t i = 0; i < panes_.size(); ++i) {
-        const int height = i + 1 == panes_.size() ? room - y : room / static_cast<int>(panes_.size());
         GridPane& pane = *panes_[i];
-        pane.SetHeight(height);
         std::string note;
         TMySQLDatasetBase& ds = pane.Dataset();
         if (ds.Filtered() && !ds.Filter().empty()) note += "  [filter: " + ds.Filter() + "]";
         if (ds.CachedUpdates()) note += "  [cached: " + std::to_string(Waiting(ds)) + " waiting]";
         pane.Draw(screen_, y, i == focus_, note);
-        y += height;
+        y += pane.Height();
     }
     GridPane& pane = Focused();
     TMySQLDatasetBase& ds = pane.Dataset();

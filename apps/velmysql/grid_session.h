@@ -30,6 +30,8 @@ public:
 
 private:
     // ---- screen
+    // Gives each pane its lines; false when the terminal is too small for them.
+    bool Layout();
     void SyncPanes();
     void Draw();
     // ---- keys; false ends the grid
