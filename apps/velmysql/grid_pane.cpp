@@ -161,6 +161,10 @@ void GridPane::Forget() {
 void GridPane::TakeColumns() {
     Forget();
     for (TField* field : dataset_.Fields()) {
+        // The server keeps the columns' defaults, which the dataset learns only once its
+        // last row was fetched: a NOT NULL column left unset in a new row takes the
+        // server's default, and the server, not the grid, refuses what it cannot take.
+        field->SetRequired(false);
         if (!field->Visible()) continue;
         columns_.push_back(field);
         const int label = gridtext::DisplayWidth(field->DisplayLabel());
