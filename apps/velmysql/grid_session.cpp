@@ -6,6 +6,7 @@
 
 #include "grid_pane.h"
 #include "grid_screen.h"
+#include "grid_text.h"
 #include "velmysql/dataset/mysql_dataset.h"
 #include "velmysql/drivers/mysql_error.h"
 #include "velmysql/rtl/exception.h"
@@ -22,6 +23,8 @@ namespace {
 constexpr int kFooterLines = 3;
 // Below this a pane has no room for a row.
 constexpr int kMinPaneLines = 3;
+// A select as a pane's name leaves little room on the status line otherwise.
+constexpr int kStatusTitleWidth = 40;
 
 // Server errors that end a connection: killed, shut down, timed out.
 constexpr int kConnectionKilled = 1927;
@@ -142,7 +145,7 @@ void GridSession::Draw() {
     }
     GridPane& pane = Focused();
     TMySQLDatasetBase& ds = pane.Dataset();
-    std::string status = " " + pane.Title() + " | " + pane.Position() + " | " + StateName(ds.State());
+    std::string status = " " + gridtext::Shorten(pane.Title(), kStatusTitleWidth) + " | " + pane.Position() + " | " + StateName(ds.State());
     if (ds.CachedUpdates() || Waiting(ds) > 0) status += " | cached: " + std::to_string(Waiting(ds)) + " waiting";
     if (lost_) status += " | connection lost";
     screen_.PutLine(lines - 3, status, A_REVERSE);
@@ -256,7 +259,9 @@ void GridSession::EditCell(GridPane& Pane) {
         return;
     }
     const bool wasNull = field->IsNull();
-    const std::string initial = wasNull ? std::string() : field->Text();
+    // A blob's text is its bytes (its Text names the type); the edit line keeps the bytes
+    // that are not characters, so an edit changes only what the user changed.
+    const std::string initial = wasNull ? std::string() : field->IsBlob() ? field->AsString() : field->Text();
     const LineEdit edit = EditLine(screen_, field->DisplayLabel() + ": ", initial, true, [this] { Draw(); });
     if (edit.outcome == LineEdit::Left) return;
     const bool unchanged = edit.outcome == LineEdit::StoredNull ? wasNull : edit.text == initial;

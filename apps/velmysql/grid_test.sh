@@ -36,6 +36,9 @@ sql "create table customer (id int not null auto_increment primary key, name var
      create table orders (id int not null auto_increment primary key, customer_id int not null,
        item varchar(40) not null, key (customer_id));
      insert into orders (customer_id, item) values (1, 'pencil'), (1, 'paper'), (2, 'stapler'), (2, 'ink'), (3, 'eraser');
+     create table texts (id int primary key, t varbinary(100), n int);
+     insert into texts values (1, repeat(x'E8AA9E', 20), 7), (2, concat('abc', x'FF', 'def'), 8),
+       (3, concat('e', x'CC81', 'x'), 9);
      create table big (id int primary key, v varchar(20));
      insert into big select seq, concat('v', seq) from seq_1_to_200000" || { fail "tables"; exit 1; }
 
@@ -86,6 +89,21 @@ keys '\open no_such_table' Enter
 wait_for "velmysql [$db]>" || exit 1
 for ((i = 0; i < 50; i++)); do grep -q "1146" grid.err && break; sleep 0.1; done
 grep -q "Table '$db.no_such_table' doesn't exist" grid.err || fail "grid.err: $(cat grid.err)"
+
+odd_values() {
+  # Bytes as the terminal shows them: UTF-8 cut by display width (15 wide characters fill
+  # a column of 30), a byte that is no character escaped, a combining accent kept with its
+  # letter; the columns after them stay in place.
+  keys '\open texts' Enter
+  wait_for "| row 1 of" || return
+  local wide
+  wide=$(printf '\xe8\xaa\x9e%.0s' {1..15})
+  screen | grep -qF ">          1|$wide|          7|" || fail "texts: wide characters: $(screen | sed -n 3p)"
+  screen | grep -qF '           2|abc\xFFdef                    |          8|' || fail "texts: raw byte: $(screen | sed -n 4p)"
+  screen | grep -qF "           3|$(printf 'e\xcc\x81x')                            |          9|" ||
+    fail "texts: combining: $(screen | sed -n 5p)"
+  keys q; left_grid
+}
 
 browse_and_edit() {
   keys '\open customer' Enter
@@ -254,6 +272,7 @@ detail_grid() {
   keys q; left_grid
 }
 
+odd_values
 browse_and_edit
 insert_and_delete
 cached_mode

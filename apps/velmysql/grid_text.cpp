@@ -125,4 +125,12 @@ std::wstring Fit(std::string_view Bytes, int Width, bool AlignRight) {
     return AlignRight ? pad + shown : shown + pad;
 }
 
+std::string Shorten(const std::string& Bytes, int Width) {
+    if (DisplayWidth(Bytes) <= Width) return Bytes;
+    // What Fit shows (escapes included) is plain text again once encoded.
+    std::wstring shown = Fit(Bytes, std::max(0, Width - 3));
+    while (!shown.empty() && shown.back() == L' ') shown.pop_back();
+    return Encode(shown) + "...";
+}
+
 }  // namespace velmysql::shell::gridtext

@@ -36,4 +36,8 @@ int DisplayWidth(std::string_view Bytes);
 // left.
 std::wstring Fit(std::string_view Bytes, int Width, bool AlignRight = false);
 
+// The bytes when they are at most Width columns wide as shown; otherwise their first
+// columns followed by "...", Width columns in all.
+std::string Shorten(const std::string& Bytes, int Width);
+
 }  // namespace velmysql::shell::gridtext
