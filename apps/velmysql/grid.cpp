@@ -107,7 +107,7 @@ void RunGrid(TMySQLServer& Server, const GridSpec& Spec) {
     }
     // Panes after the datasets: they go first, and the detail lets go of its master's
     // data source before that goes.
-    std::unique_ptr<GridPane> masterPane = std::make_unique<GridPane>(*master, Title(Spec.source));
+    std::unique_ptr<GridPane> masterPane = std::make_unique<GridPane>(*master, Title(Spec.source), Title(Spec.source));
     std::unique_ptr<GridPane> detailPane;
     struct Unlink {
         TMySQLDatasetBase* detail;
@@ -126,7 +126,8 @@ void RunGrid(TMySQLServer& Server, const GridSpec& Spec) {
     if (detail) {
         detail->SetMasterSource(&masterPane->Source());
         detailPane = std::make_unique<GridPane>(
-            *detail, Title(Spec.detailSource) + " (follows " + Title(Spec.source) + ": " + detail->MasterFields() + ")");
+            *detail, Title(Spec.detailSource),
+            Title(Spec.detailSource) + " (follows " + Title(Spec.source) + ": " + detail->MasterFields() + ")");
         detail->Open();
         panes.push_back(detailPane.get());
     }

@@ -47,13 +47,37 @@ inline bool IsRedraw(const Key& k) { return k.Is(kCtrlL); }
 inline bool IsSwitchPane(const Key& k) { return k.Is(kTab) || k.IsFunction(KEY_BTAB); }
 inline bool IsQuit(const Key& k) { return k.Is('q') || k.IsFunction(KEY_F(10)); }
 inline bool IsReconnect(const Key& k) { return k.Is('r'); }
+inline bool IsKeyList(const Key& k) { return k.Is('?') || k.IsFunction(KEY_F(1)); }
 
 // The edit line: Ctrl-N, or the text \N, stores NULL.
 inline constexpr const char* kNullText = "\\N";
 
+// The bottom line while browsing, and the whole list behind '?'.
 inline constexpr const char* kHelpLine =
-    "Enter/F2 edit  ^N or \\N null | i/Ins insert  d/Del delete  p/F9 post  Esc cancel | "
-    "c cache  a apply | f filter  l locate  F5 reread | Tab pane  q/F10 quit";
+    "Enter:edit ^N:null i:insert d:delete p:post Esc:cancel c:cache a:apply f:filter l:locate Tab:pane q:quit ?:keys";
+inline constexpr const char* kKeyList[] = {
+    "Keys of the grid",
+    "",
+    "  Up Down PgUp PgDn     move between rows          Left Right   move between columns",
+    "  Home End              first and last row (End fetches every row)",
+    "  Enter or F2           edit the cell in the bottom line; Enter there stores the value",
+    "                        and goes to the next column, Esc leaves the cell as it was",
+    "  Ctrl-N, or \\N typed   store NULL in the cell",
+    "  i or Ins              insert a row before the current one",
+    "  d or Del              delete the current row (asks first)",
+    "  p or F9               post the row being edited or inserted (moving to another row posts too)",
+    "  Esc                   drop the changes of the row being edited or inserted",
+    "  c                     cached mode on or off: changes wait until they are applied",
+    "  a                     apply the waiting changes",
+    "  f or /                filter: an SQL condition for the rows (empty: all rows)",
+    "  l                     locate: a value at the start of the current column, or column=value",
+    "  F5                    read the rows again",
+    "  Tab                   the other grid (master and detail)",
+    "  Ctrl-L                draw the screen again",
+    "  q or F10              leave the grid (asks about unposted rows and waiting changes)",
+    "",
+    "Any key goes back to the grid.",
+};
 inline constexpr const char* kEditHelpLine =
     "Enter store and go right  Esc leave the cell  ^N store NULL (or type \\N)  ^U clear";
 

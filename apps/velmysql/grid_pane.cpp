@@ -68,8 +68,8 @@ GridCell CellOf(const TField& Field) {
 
 }  // namespace
 
-GridPane::GridPane(TMySQLDatasetBase& Dataset, std::string Title)
-    : dataset_(Dataset), source_(nullptr), title_(std::move(Title)) {
+GridPane::GridPane(TMySQLDatasetBase& Dataset, std::string Name, std::string Title)
+    : dataset_(Dataset), source_(nullptr), name_(std::move(Name)), title_(std::move(Title)) {
     source_.SetDataSet(&dataset_);
     link_.SetDataSource(&source_);
 }
@@ -102,6 +102,8 @@ void GridPane::Quietly(F&& Action) {
     }
     --link_.Quiet;
 }
+
+std::string GridPane::ShortName() const { return gridtext::Shorten(name_, 24); }
 
 // ---------------------------------------------------------------- navigation
 

@@ -53,7 +53,8 @@ struct GridCell {
 
 class GridPane {
 public:
-    GridPane(TMySQLDatasetBase& Dataset, std::string Title);
+    // Name: the source as the user gave it; Title: what the pane's title line says.
+    GridPane(TMySQLDatasetBase& Dataset, std::string Name, std::string Title);
     ~GridPane();
     GridPane(const GridPane&) = delete;
     GridPane& operator=(const GridPane&) = delete;
@@ -62,6 +63,8 @@ public:
     // The data source on the dataset (a detail's MasterSource when this is its master).
     TDataSource& Source() { return source_; }
     const std::string& Title() const { return title_; }
+    // The name, short enough for a question on the bottom line.
+    std::string ShortName() const;
 
     // The pane's lines on the screen: title, column header and Height - 2 rows.
     void SetHeight(int Height) { rows_ = std::max(1, Height - 2); }
@@ -112,6 +115,7 @@ private:
     TMySQLDatasetBase& dataset_;
     TDataSource source_;
     GridLink link_;
+    std::string name_;
     std::string title_;
 
     std::vector<TField*> columns_;

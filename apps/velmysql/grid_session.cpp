@@ -6,7 +6,6 @@
 
 #include "grid_pane.h"
 #include "grid_screen.h"
-#include "grid_text.h"
 #include "velmysql/dataset/mysql_dataset.h"
 #include "velmysql/drivers/mysql_error.h"
 #include "velmysql/rtl/exception.h"
@@ -23,8 +22,6 @@ namespace {
 constexpr int kFooterLines = 3;
 // Below this a pane has no room for a row.
 constexpr int kMinPaneLines = 3;
-// A select as a pane's name leaves little room on the status line otherwise.
-constexpr int kStatusTitleWidth = 40;
 
 // Server errors that end a connection: killed, shut down, timed out.
 constexpr int kConnectionKilled = 1927;
@@ -145,7 +142,7 @@ void GridSession::Draw() {
     }
     GridPane& pane = Focused();
     TMySQLDatasetBase& ds = pane.Dataset();
-    std::string status = " " + gridtext::Shorten(pane.Title(), kStatusTitleWidth) + " | " + pane.Position() + " | " + StateName(ds.State());
+    std::string status = " " + pane.ShortName() + " | " + pane.Position() + " | " + StateName(ds.State());
     if (ds.CachedUpdates() || Waiting(ds) > 0) status += " | cached: " + std::to_string(Waiting(ds)) + " waiting";
     if (lost_) status += " | connection lost";
     screen_.PutLine(lines - 3, status, A_REVERSE);
@@ -193,6 +190,8 @@ bool GridSession::Handle(const Key& K) {
             Reread(pane);
         else if (IsSwitchPane(K))
             SwitchPane();
+        else if (IsKeyList(K))
+            ShowKeys();
         else if (IsQuit(K))
             return !ConfirmLeave();
     } catch (const std::exception& e) {
@@ -238,6 +237,20 @@ void GridSession::Navigate(GridPane& Pane, const Key& K) {
         Pane.First();
     else if (K.IsFunction(KEY_END))
         Pane.Last();
+}
+
+void GridSession::ShowKeys() {
+    for (;;) {
+        screen_.Clear();
+        int y = 0;
+        for (const char* line : kKeyList) {
+            screen_.PutLine(y, line, y == 0 ? A_BOLD : 0);
+            ++y;
+        }
+        screen_.Refresh();
+        if (!screen_.ReadKey().IsFunction(KEY_RESIZE)) return;
+        screen_.Repaint();
+    }
 }
 
 void GridSession::SwitchPane() {
@@ -497,9 +510,8 @@ bool GridSession::DetailMayRefresh(GridPane& Pane) {
     const int waiting = Waiting(ds);
     if (waiting == 0) return true;
     const auto answer = AskKey(screen_,
-                               detail->Title() + " reads its rows again when " + Pane.Title() +
-                                   " moves or changes, which sends its " + std::to_string(waiting) +
-                                   " waiting changes. Go on? (y/n)",
+                               "Moving or changing " + Pane.ShortName() + " sends the " + std::to_string(waiting) +
+                                   " waiting changes of " + detail->ShortName() + ". Go on? (y/n)",
                                "yn", [this] { Draw(); });
     return answer == 'y';
 }
@@ -541,7 +553,7 @@ bool GridSession::ConfirmLeave() {
         try {
             if (ds.Active() && Editing(ds)) {
                 const auto answer =
-                    AskKey(screen_, pane.Title() + ": post the row in edit (y) or drop it (n)? Esc stays", "yn", redraw);
+                    AskKey(screen_, pane.ShortName() + ": post the row in edit (y) or drop it (n)? Esc stays", "yn", redraw);
                 if (!answer) return false;
                 if (*answer == 'y')
                     ds.Post();
@@ -551,7 +563,7 @@ bool GridSession::ConfirmLeave() {
             }
             if (const int waiting = Waiting(ds); waiting > 0) {
                 const auto answer = AskKey(screen_,
-                                           pane.Title() + ": apply the " + std::to_string(waiting) +
+                                           pane.ShortName() + ": apply the " + std::to_string(waiting) +
                                                " waiting changes (y) or drop them (n)? Esc stays",
                                            "yn", redraw);
                 if (!answer) return false;

@@ -50,6 +50,7 @@ private:
     void LocateValue(GridPane& Pane);
     void Reread(GridPane& Pane);
     void SwitchPane();
+    void ShowKeys();
     // Posts a changed record, drops an unchanged one; raises when the post fails.
     void LeaveRecord(GridPane& Pane);
     // ---- questions
