@@ -33,6 +33,21 @@ inline bool IsBackspace(const Key& k) {
 inline bool IsEscape(const Key& k) { return k.Is(kEscape) || k.Is(kCtrlC); }
 
 // The grid.
+enum class Move { None, Up, Down, PageUp, PageDown, First, Last, Left, Right };
+inline Move MoveOf(const Key& k) {
+    if (!k.Function) return Move::None;
+    switch (k.Code) {
+        case KEY_UP: return Move::Up;
+        case KEY_DOWN: return Move::Down;
+        case KEY_PPAGE: return Move::PageUp;
+        case KEY_NPAGE: return Move::PageDown;
+        case KEY_HOME: return Move::First;
+        case KEY_END: return Move::Last;
+        case KEY_LEFT: return Move::Left;
+        case KEY_RIGHT: return Move::Right;
+        default: return Move::None;
+    }
+}
 inline bool IsEditCell(const Key& k) { return IsEnter(k) || k.IsFunction(KEY_F(2)); }
 inline bool IsInsert(const Key& k) { return k.Is('i') || k.IsFunction(KEY_IC); }
 inline bool IsDelete(const Key& k) { return k.Is('d') || k.IsFunction(KEY_DC); }

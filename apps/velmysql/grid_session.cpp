@@ -161,13 +161,13 @@ bool GridSession::Handle(const Key& K) {
     if (lost_) return HandleLost(K);
     GridPane& pane = Focused();
     try {
-        if (K.IsFunction(KEY_UP) || K.IsFunction(KEY_DOWN) || K.IsFunction(KEY_PPAGE) || K.IsFunction(KEY_NPAGE) ||
-            K.IsFunction(KEY_HOME) || K.IsFunction(KEY_END))
-            Navigate(pane, K);
-        else if (K.IsFunction(KEY_LEFT))
+        const Move move = MoveOf(K);
+        if (move == Move::Left)
             pane.ColumnBy(-1);
-        else if (K.IsFunction(KEY_RIGHT))
+        else if (move == Move::Right)
             pane.ColumnBy(1);
+        else if (move != Move::None)
+            Navigate(pane, move);
         else if (IsEditCell(K))
             EditCell(pane);
         else if (IsInsert(K))
@@ -222,21 +222,18 @@ void GridSession::LeaveRecord(GridPane& Pane) {
     Pane.Invalidate();
 }
 
-void GridSession::Navigate(GridPane& Pane, const Key& K) {
+void GridSession::Navigate(GridPane& Pane, Move Where) {
     if (!DetailMayRefresh(Pane)) return;
     LeaveRecord(Pane);
-    if (K.IsFunction(KEY_UP))
-        Pane.MoveBy(-1);
-    else if (K.IsFunction(KEY_DOWN))
-        Pane.MoveBy(1);
-    else if (K.IsFunction(KEY_PPAGE))
-        Pane.PageBy(-1);
-    else if (K.IsFunction(KEY_NPAGE))
-        Pane.PageBy(1);
-    else if (K.IsFunction(KEY_HOME))
-        Pane.First();
-    else if (K.IsFunction(KEY_END))
-        Pane.Last();
+    switch (Where) {
+        case Move::Up: Pane.MoveBy(-1); break;
+        case Move::Down: Pane.MoveBy(1); break;
+        case Move::PageUp: Pane.PageBy(-1); break;
+        case Move::PageDown: Pane.PageBy(1); break;
+        case Move::First: Pane.First(); break;
+        case Move::Last: Pane.Last(); break;
+        default: break;
+    }
 }
 
 void GridSession::ShowKeys() {

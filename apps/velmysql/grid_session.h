@@ -38,7 +38,7 @@ private:
     bool Handle(const gridkeys::Key& Key);
     bool HandleLost(const gridkeys::Key& Key);
     // ---- actions on the focused pane
-    void Navigate(GridPane& Pane, const gridkeys::Key& Key);
+    void Navigate(GridPane& Pane, gridkeys::Move Where);
     void EditCell(GridPane& Pane);
     void InsertRow(GridPane& Pane);
     void DeleteRow(GridPane& Pane);
