@@ -78,7 +78,8 @@ std::string MasterFieldsText(const std::string& Pairs) {
         } else {
             const std::string detail = Trimmed(pair.substr(0, equals));
             const std::string master = Trimmed(pair.substr(equals + 1));
-            if (detail.empty() || master.empty()) throw Exception("the link \"" + pair + "\" names no field on one side");
+            if (detail.empty() || master.empty())
+                throw Exception("the link \"" + pair + "\" names no field on one side");
             list.Add(detail + "=" + master);
         }
     }

@@ -385,6 +385,7 @@ void GridSession::ToggleCache(GridPane& Pane) {
         return;
     }
     const int waiting = Waiting(ds);
+    std::string done = "Cached mode off.";
     if (waiting > 0) {
         const auto answer =
             AskKey(screen_, "Leave cached mode: apply the " + std::to_string(waiting) +
@@ -392,6 +393,8 @@ void GridSession::ToggleCache(GridPane& Pane) {
                    "yn", [this] { Draw(); });
         if (!answer) return;
         if (*answer == 'n') ds.SQLCached().Clear();
+        done = *answer == 'n' ? "Cached mode off; the waiting changes were dropped."
+                              : "Cached mode off; the waiting changes were applied.";
     }
     // Switching off applies what waits and reads the rows again; the records the
     // framework holds are read again after it.
@@ -399,7 +402,7 @@ void GridSession::ToggleCache(GridPane& Pane) {
     ds.SetCachedUpdates(false);
     ds.Resync({});
     Pane.Invalidate();
-    message_ = waiting > 0 && Waiting(ds) == 0 ? "Cached mode off; the waiting changes were handled." : "Cached mode off.";
+    message_ = done;
 }
 
 void GridSession::ApplyCache(GridPane& Pane) {
@@ -549,8 +552,8 @@ bool GridSession::ConfirmLeave() {
         TMySQLDatasetBase& ds = pane.Dataset();
         try {
             if (ds.Active() && Editing(ds)) {
-                const auto answer =
-                    AskKey(screen_, pane.ShortName() + ": post the row in edit (y) or drop it (n)? Esc stays", "yn", redraw);
+                const auto answer = AskKey(
+                    screen_, pane.ShortName() + ": post the row in edit (y) or drop it (n)? Esc stays", "yn", redraw);
                 if (!answer) return false;
                 if (*answer == 'y')
                     ds.Post();
