@@ -1,0 +1,43 @@
+#pragma once
+// Text for the terminal: value bytes decoded by the terminal's character set (LC_CTYPE),
+// everything the terminal cannot show as itself (control bytes, bytes that are not
+// characters, characters without a width) written as an escape, and cells cut and padded
+// by display width. Decoding is lossless: a byte that is no character becomes one code
+// point of its own, and Encode gives the original bytes back, so a value edited in the
+// edit line keeps the bytes the user did not touch.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmysql::shell::gridtext {
+
+// The bytes as wide characters; a byte that does not start a valid character becomes
+// kRawByteBase + byte.
+inline constexpr wchar_t kRawByteBase = 0xDC80;
+std::wstring Decode(std::string_view Bytes);
+std::string Encode(std::wstring_view Text);
+
+// One character as it is shown: itself, or an escape such as \n, \t, \x01, \u{202E}.
+struct Glyph {
+    std::wstring Shown;
+    int Width = 0;
+};
+Glyph Show(wchar_t Character);
+
+// The characters as shown, one glyph each.
+std::vector<Glyph> Glyphs(std::wstring_view Text);
+
+// Display columns of the bytes as shown.
+int DisplayWidth(std::string_view Bytes);
+
+// The bytes as shown, cut to Width columns (a glyph that does not fit whole is left out)
+// and padded with blanks to exactly Width columns, on the right or (AlignRight) on the
+// left.
+std::wstring Fit(std::string_view Bytes, int Width, bool AlignRight = false);
+
+// The bytes when they are at most Width columns wide as shown; otherwise their first
+// columns followed by "...", Width columns in all.
+std::string Shorten(const std::string& Bytes, int Width);
+
+}  // namespace velmysql::shell::gridtext
