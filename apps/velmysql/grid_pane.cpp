@@ -3,7 +3,7 @@
 #include <curses.h>
 
 #include "grid_screen.h"
-#include "grid_text.h"
+#include "terminal_text.h"
 #include "velmysql/db/fields.h"
 
 namespace velmysql::shell {
@@ -103,7 +103,7 @@ void GridPane::Quietly(F&& Action) {
     --link_.Quiet;
 }
 
-std::string GridPane::ShortName() const { return gridtext::Shorten(name_, 24); }
+std::string GridPane::ShortName() const { return termtext::Shorten(name_, 24); }
 
 // ---------------------------------------------------------------- navigation
 
@@ -169,7 +169,7 @@ void GridPane::TakeColumns() {
         field->SetRequired(false);
         if (!field->Visible()) continue;
         columns_.push_back(field);
-        const int label = gridtext::DisplayWidth(field->DisplayLabel());
+        const int label = termtext::DisplayWidth(field->DisplayLabel());
         widths_.push_back(std::clamp(std::max(NaturalWidth(*field), label), kMinColumnWidth, kMaxColumnWidth));
         alignRight_.push_back(IsNumber(field->DataType()));
     }
@@ -266,7 +266,7 @@ void GridPane::Draw(GridScreen& Screen, int Y, bool Focused, const std::string& 
     int x = 1;
     for (int c = leftColumn_; c < ColumnCount() && x < width; ++c) {
         const size_t i = static_cast<size_t>(c);
-        Screen.Put(Y + 1, x, gridtext::Fit(columns_[i]->DisplayLabel(), widths_[i], alignRight_[i]), A_BOLD);
+        Screen.Put(Y + 1, x, termtext::Fit(columns_[i]->DisplayLabel(), widths_[i], alignRight_[i]), A_BOLD);
         x += widths_[i];
         Screen.Put(Y + 1, x++, L"|");
     }
@@ -297,7 +297,7 @@ void GridPane::Draw(GridScreen& Screen, int Y, bool Focused, const std::string& 
             const GridCell& cell = (*cells)[i];
             int attributes = cell.null || cell.error ? A_DIM : 0;
             if (r == current && c == column_) attributes |= Focused ? A_REVERSE : A_UNDERLINE;
-            Screen.Put(y, x, gridtext::Fit(cell.text, widths_[i], alignRight_[i] && !cell.null && !cell.error),
+            Screen.Put(y, x, termtext::Fit(cell.text, widths_[i], alignRight_[i] && !cell.null && !cell.error),
                        attributes);
             x += widths_[i];
             Screen.Put(y, x++, L"|");

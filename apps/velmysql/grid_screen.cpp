@@ -10,7 +10,7 @@
 #include <iostream>
 #include <vector>
 
-#include "grid_text.h"
+#include "terminal_text.h"
 #include "velmysql/rtl/exception.h"
 
 namespace velmysql::shell {
@@ -85,7 +85,7 @@ void GridScreen::Put(int Y, int X, std::wstring_view Text, int Attributes) {
 }
 
 void GridScreen::PutLine(int Y, std::string_view Bytes, int Attributes) {
-    Put(Y, 0, gridtext::Fit(Bytes, COLS), Attributes);
+    Put(Y, 0, termtext::Fit(Bytes, COLS), Attributes);
 }
 
 void GridScreen::Clear() { erase(); }
@@ -99,7 +99,7 @@ void GridScreen::Repaint() { clearok(stdscr, TRUE); }
 LineEdit EditLine(GridScreen& Screen, const std::string& Prompt, const std::string& Initial, bool AllowNull,
                   const std::function<void()>& Redraw) {
     using namespace gridkeys;
-    std::wstring text = gridtext::Decode(Initial);
+    std::wstring text = termtext::Decode(Initial);
     size_t cursor = text.size();
     size_t first = 0;  // the first character shown
     Screen.ShowCursor(true);
@@ -108,10 +108,10 @@ LineEdit EditLine(GridScreen& Screen, const std::string& Prompt, const std::stri
         Redraw();
         const int y = Screen.Lines() - 1;
         Screen.PutLine(y - 1, kEditHelpLine);
-        const int shownPromptWidth = std::min(gridtext::DisplayWidth(Prompt), Screen.Columns() / 2);
-        const std::wstring prompt = gridtext::Fit(Prompt, shownPromptWidth);
+        const int shownPromptWidth = std::min(termtext::DisplayWidth(Prompt), Screen.Columns() / 2);
+        const std::wstring prompt = termtext::Fit(Prompt, shownPromptWidth);
         const int room = std::max(1, Screen.Columns() - shownPromptWidth - 1);
-        const std::vector<gridtext::Glyph> glyphs = gridtext::Glyphs(text);
+        const std::vector<termtext::Glyph> glyphs = termtext::Glyphs(text);
         // Scroll so that the cursor stays on the line.
         if (cursor < first) first = cursor;
         auto widthBetween = [&](size_t from, size_t to) {
@@ -134,7 +134,7 @@ LineEdit EditLine(GridScreen& Screen, const std::string& Prompt, const std::stri
 
         const Key key = Screen.ReadKey();
         if (IsEnter(key)) {
-            result.text = gridtext::Encode(text);
+            result.text = termtext::Encode(text);
             result.outcome = AllowNull && result.text == kNullText ? LineEdit::StoredNull : LineEdit::Stored;
             break;
         }

@@ -28,7 +28,7 @@ public:
 
     // Writes Text at (Y, X), cut at the right edge of the screen, with curses attributes.
     void Put(int Y, int X, std::wstring_view Text, int Attributes = 0);
-    // A whole line: Bytes shown as gridtext shows them, cut or padded to the width.
+    // A whole line: Bytes shown as termtext shows them, cut or padded to the width.
     void PutLine(int Y, std::string_view Bytes, int Attributes = 0);
     void Clear();
     void Refresh();

@@ -92,7 +92,9 @@ void GridSession::Run() {
         Draw();
         screen_.Refresh();
         const Key key = screen_.ReadKey();
-        message_.clear();
+        // A message stays until the user does something: a redraw (the terminal resized,
+        // as tmux does once more when a session starts under load) is not an answer to it.
+        if (!key.IsFunction(KEY_RESIZE) && !IsRedraw(key)) message_.clear();
         if (!Handle(key)) break;
     }
     CloseAll();

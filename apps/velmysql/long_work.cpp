@@ -62,6 +62,7 @@ void WorkWatcher::Begin() {
     connectionId_ = server_.ServerHandle() != nullptr ? server_.GetDriver()->ThreadID(server_.ServerHandle()) : 0;
     started_ = std::chrono::steady_clock::now();
     statementsDone_ = statementsTotal_ = 0;
+    progressStopped_ = false;
     interrupts_ = 0;
     rows_ = 0;
     interrupted_ = false;
@@ -80,6 +81,13 @@ void WorkWatcher::SetStatementCount(int Done, int Total) {
     std::lock_guard<std::mutex> guard(lock_);
     statementsDone_ = Done;
     statementsTotal_ = Total;
+    progressStopped_ = false;
+}
+
+void WorkWatcher::StopProgress() {
+    std::lock_guard<std::mutex> guard(lock_);
+    progressStopped_ = true;
+    ClearProgress();
 }
 
 std::string WorkWatcher::TakeNotice() {
@@ -110,7 +118,7 @@ void WorkWatcher::Run() {
             if (id != 0) Stop(count > 1);
             continue;
         }
-        if (active_ && showProgress_) {
+        if (active_ && showProgress_ && !progressStopped_) {
             const auto elapsed = steady_clock::now() - started_;
             if (elapsed >= milliseconds(500)) DrawProgress(elapsed);
         }

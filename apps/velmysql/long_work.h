@@ -39,7 +39,10 @@ public:
     void End();
     // Rows read so far by the work.
     void AddRow() { rows_.fetch_add(1, std::memory_order_relaxed); }
+    // The next statement of the work starts; its fetch shows progress again.
     void SetStatementCount(int Done, int Total);
+    // The rows are read and are being printed: no progress line until the next statement.
+    void StopProgress();
     // Ctrl-C arrived during the current work (or since the last Begin).
     bool Interrupted() const { return interrupted_.load(); }
     // The work had to end the connection (a second Ctrl-C).
@@ -69,6 +72,7 @@ private:
     int statementsDone_ = 0, statementsTotal_ = 0;
     int interrupts_ = 0;
     bool progressShown_ = false;
+    bool progressStopped_ = false;
     std::string notice_;
 
     std::atomic<std::uint64_t> rows_{0};

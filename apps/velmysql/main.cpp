@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <clocale>
 #include <iostream>
 #include <string>
 
@@ -42,6 +43,9 @@ std::string ReadPassword() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Characters as the terminal reads them (tables and the grid measure text by display
+    // width); numbers and dates are converted by the library without the locale.
+    std::setlocale(LC_CTYPE, "");
     ShellOptions options;
     CLI::App app{"velmysql: a terminal SQL shell and table browser over the velmysql components.\n"
                  "Without connection options it works on an embedded server in a data directory of its own."};

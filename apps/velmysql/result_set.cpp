@@ -1,5 +1,7 @@
 #include "result_set.h"
 
+#include "terminal_text.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -9,52 +11,11 @@ namespace {
 
 constexpr const char* kNull = "NULL";
 
-// The bytes of a UTF-8 sequence that starts with Lead; 1 for a byte that cannot start one.
-std::size_t SequenceLength(unsigned char lead) {
-    if (lead < 0xC2) return 1;
-    if (lead < 0xE0) return 2;
-    if (lead < 0xF0) return 3;
-    if (lead < 0xF5) return 4;
-    return 1;
-}
+// What a table cell shows: control characters and bytes that are no characters escaped,
+// so no value can steer the terminal.
+std::string CellText(std::string_view text) { return termtext::Shown(text); }
 
-bool ValidSequence(std::string_view text, std::size_t at, std::size_t length) {
-    if (at + length > text.size()) return false;
-    for (std::size_t i = 1; i < length; ++i)
-        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return false;
-    return true;
-}
-
-// Control characters and invalid UTF-8 become visible escapes in a table cell.
-std::string CellText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
-        else if (c == 0) out += "\\0";
-        else if (c < 0x20 || c == 0x7F) {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            const std::size_t length = SequenceLength(c);
-            if (length > 1 && ValidSequence(text, i, length)) {
-                out.append(text.substr(i, length));
-                i += length;
-                continue;
-            }
-            out += '?';
-        }
-        ++i;
-    }
-    return out;
-}
+std::size_t Width(const std::string& shown) { return static_cast<std::size_t>(termtext::DisplayWidth(shown)); }
 
 void Rule(std::ostream& out, const std::vector<std::size_t>& widths) {
     out << '+';
@@ -63,7 +24,7 @@ void Rule(std::ostream& out, const std::vector<std::size_t>& widths) {
 }
 
 void Cell(std::ostream& out, const std::string& text, std::size_t width, bool right) {
-    const std::size_t pad = width - std::min(width, DisplayWidth(text));
+    const std::size_t pad = width - std::min(width, Width(text));
     out << ' ';
     if (right) out << std::string(pad, ' ') << text;
     else out << text << std::string(pad, ' ');
@@ -141,36 +102,27 @@ std::vector<ResultValue> ResultSet::Row(std::size_t r) const {
     return values;
 }
 
-std::size_t DisplayWidth(std::string_view text) {
-    std::size_t width = 0;
-    for (std::size_t i = 0; i < text.size(); ++width) {
-        const std::size_t length = SequenceLength(static_cast<unsigned char>(text[i]));
-        i += length > 1 && ValidSequence(text, i, length) ? length : 1;
-    }
-    return width;
-}
-
-void PrintTable(std::ostream& out, const ResultSet& result) {
+void PrintTable(std::ostream& out, const ResultSet& result, const StopTest& stop) {
     const std::size_t n = result.columns.size();
     std::vector<std::string> header(n);
     std::vector<std::size_t> widths(n);
     for (std::size_t c = 0; c < n; ++c) {
         header[c] = CellText(result.columns[c].name);
-        widths[c] = DisplayWidth(header[c]);
+        widths[c] = Width(header[c]);
     }
     // Each row's cells are made once for measuring and once for printing: rows can be many,
     // and keeping every escaped copy would double the memory of a large result.
     for (std::size_t r = 0; r < result.RowCount(); ++r) {
         const std::vector<ResultValue> row = result.Row(r);
         for (std::size_t c = 0; c < n; ++c)
-            widths[c] = std::max(widths[c], row[c] ? DisplayWidth(CellText(*row[c])) : std::size_t{4});
+            widths[c] = std::max(widths[c], row[c] ? Width(CellText(*row[c])) : std::size_t{4});
     }
     Rule(out, widths);
     out << '|';
     for (std::size_t c = 0; c < n; ++c) Cell(out, header[c], widths[c], false);
     out << '\n';
     Rule(out, widths);
-    for (std::size_t r = 0; r < result.RowCount(); ++r) {
+    for (std::size_t r = 0; r < result.RowCount() && !(stop && stop()); ++r) {
         const std::vector<ResultValue> row = result.Row(r);
         out << '|';
         for (std::size_t c = 0; c < n; ++c)
@@ -180,13 +132,13 @@ void PrintTable(std::ostream& out, const ResultSet& result) {
     Rule(out, widths);
 }
 
-void PrintTabbed(std::ostream& out, const ResultSet& result) {
+void PrintTabbed(std::ostream& out, const ResultSet& result, const StopTest& stop) {
     for (std::size_t c = 0; c < result.columns.size(); ++c) {
         if (c > 0) out << '\t';
         TabField(out, result.columns[c].name);
     }
     out << '\n';
-    for (std::size_t r = 0; r < result.RowCount(); ++r) {
+    for (std::size_t r = 0; r < result.RowCount() && !(stop && stop()); ++r) {
         const std::vector<ResultValue> row = result.Row(r);
         for (std::size_t c = 0; c < row.size(); ++c) {
             if (c > 0) out << '\t';
@@ -197,13 +149,13 @@ void PrintTabbed(std::ostream& out, const ResultSet& result) {
     }
 }
 
-void PrintCsv(std::ostream& out, const ResultSet& result) {
+void PrintCsv(std::ostream& out, const ResultSet& result, const StopTest& stop) {
     for (std::size_t c = 0; c < result.columns.size(); ++c) {
         if (c > 0) out << ',';
         CsvField(out, result.columns[c].name);
     }
     out << "\r\n";
-    for (std::size_t r = 0; r < result.RowCount(); ++r) {
+    for (std::size_t r = 0; r < result.RowCount() && !(stop && stop()); ++r) {
         const std::vector<ResultValue> row = result.Row(r);
         for (std::size_t c = 0; c < row.size(); ++c) {
             if (c > 0) out << ',';
@@ -213,12 +165,13 @@ void PrintCsv(std::ostream& out, const ResultSet& result) {
     }
 }
 
-void PrintResult(std::ostream& out, const ResultSet& result, OutputFormat format) {
+bool PrintResult(std::ostream& out, const ResultSet& result, OutputFormat format, const StopTest& stop) {
     switch (format) {
-        case OutputFormat::Table: PrintTable(out, result); break;
-        case OutputFormat::Tab: PrintTabbed(out, result); break;
-        case OutputFormat::Csv: PrintCsv(out, result); break;
+        case OutputFormat::Table: PrintTable(out, result, stop); break;
+        case OutputFormat::Tab: PrintTabbed(out, result, stop); break;
+        case OutputFormat::Csv: PrintCsv(out, result, stop); break;
     }
+    return !(stop && stop());
 }
 
 }  // namespace velmysql::shell

@@ -3,6 +3,7 @@
 // ways of printing it: aligned tables, tab-separated values, comma-separated values.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -41,18 +42,19 @@ private:
     std::vector<std::size_t> rowStart_;
 };
 
-// Columns as wide as their widest value (in characters, not bytes), NULL as "NULL", control
-// characters escaped so no value can steer the terminal.
-void PrintTable(std::ostream& Out, const ResultSet& Result);
+// Asked before each row is printed; true ends the printing there (Ctrl-C).
+using StopTest = std::function<bool()>;
+
+// Columns as wide as their widest value (in display columns of the terminal's character
+// set), NULL as "NULL", control characters and bytes that are no characters escaped.
+void PrintTable(std::ostream& Out, const ResultSet& Result, const StopTest& Stop = {});
 // A header line, then one line per row, values separated by tabs; backslash, tab, line
 // feed, carriage return and NUL escaped as \\ \t \n \r \0; NULL as "NULL".
-void PrintTabbed(std::ostream& Out, const ResultSet& Result);
+void PrintTabbed(std::ostream& Out, const ResultSet& Result, const StopTest& Stop = {});
 // RFC 4180: a header record, CR LF after every record, a field quoted when it holds a
 // comma, a quote, CR or LF (quotes doubled) or is empty; NULL as an empty, unquoted field.
-void PrintCsv(std::ostream& Out, const ResultSet& Result);
-void PrintResult(std::ostream& Out, const ResultSet& Result, OutputFormat Format);
-
-// The characters a terminal shows for Text (UTF-8; invalid bytes count as one).
-std::size_t DisplayWidth(std::string_view Text);
+void PrintCsv(std::ostream& Out, const ResultSet& Result, const StopTest& Stop = {});
+// Answers false when Stop ended the printing early.
+bool PrintResult(std::ostream& Out, const ResultSet& Result, OutputFormat Format, const StopTest& Stop = {});
 
 }  // namespace velmysql::shell

@@ -116,7 +116,8 @@ private:
     // Runs statements in order; a failure stops the rest when the run is not interactive.
     void RunStatements(const std::vector<std::string>& statements);
     bool RunStatement(const std::string& statement, bool& interrupted);
-    void ShowResult(const ResultSet& result, std::chrono::steady_clock::duration elapsed);
+    // False when Ctrl-C stopped the printing.
+    bool ShowResult(const ResultSet& result, std::chrono::steady_clock::duration elapsed);
     void Failed(const std::exception& e, int code);
     void Reconnect();
     void Command(const MetaCommand& command);
@@ -296,7 +297,11 @@ bool Shell::RunStatement(const std::string& statement, bool& interrupted) {
             return false;
         }
         last_ = std::move(result);
-        ShowResult(last_, std::chrono::steady_clock::now() - started);
+        watcher_.StopProgress();
+        if (!ShowResult(last_, std::chrono::steady_clock::now() - started)) {
+            interrupted = true;
+            return false;
+        }
         return true;
     } catch (const EMySQLError& e) {
         interrupted = interrupted || watcher_.Interrupted();
@@ -309,16 +314,17 @@ bool Shell::RunStatement(const std::string& statement, bool& interrupted) {
     return false;
 }
 
-void Shell::ShowResult(const ResultSet& result, std::chrono::steady_clock::duration elapsed) {
+bool Shell::ShowResult(const ResultSet& result, std::chrono::steady_clock::duration elapsed) {
     if (result.RowCount() == 0 && options_.format == OutputFormat::Table) {
         if (options_.interactive) std::cout << "Empty set (" << Seconds(elapsed) << ")\n\n";
-        return;
+        return true;
     }
-    PrintResult(std::cout, result, options_.format);
+    if (!PrintResult(std::cout, result, options_.format, [this] { return watcher_.Interrupted(); })) return false;
     if (options_.interactive)
         std::cout << result.RowCount() << (result.RowCount() == 1 ? " row" : " rows") << " in set ("
                   << Seconds(elapsed) << ")\n\n";
     std::cout.flush();
+    return true;
 }
 
 void Shell::Failed(const std::exception& e, int) {

@@ -176,9 +176,9 @@ interactive() {
   # An error leaves the shell running.
   "${tmx[@]}" send-keys -t shell "select * from no_such_table" '\;' Enter
   wait_for "ERROR [1146]" || return
-  # A long fetch (9,000,000 rows streamed) shows its progress and stops at Ctrl-C; the
+  # A long fetch (90,000,000 rows streamed) shows its progress and stops at Ctrl-C; the
   # connection stays usable.
-  "${tmx[@]}" send-keys -t shell "select a.n, b.n from t a, t b" '\;' Enter
+  "${tmx[@]}" send-keys -t shell "select a.n, b.n from t a, t b, (select n from t where n <= 10) c" '\;' Enter
   wait_for "rows/s" 15 || return
   "${tmx[@]}" send-keys -t shell C-c
   wait_for "Interrupted; the statements after it were not run." || return

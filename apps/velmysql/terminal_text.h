@@ -1,5 +1,5 @@
 #pragma once
-// Text for the terminal: value bytes decoded by the terminal's character set (LC_CTYPE),
+// Text for the terminal, in the grid and in the shell's tables: value bytes decoded by the terminal's character set (LC_CTYPE),
 // everything the terminal cannot show as itself (control bytes, bytes that are not
 // characters, characters without a width) written as an escape, and cells cut and padded
 // by display width. Decoding is lossless: a byte that is no character becomes one code
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velmysql::shell::gridtext {
+namespace velmysql::shell::termtext {
 
 // The bytes as wide characters; a byte that does not start a valid character becomes
 // kRawByteBase + byte.
@@ -31,6 +31,9 @@ std::vector<Glyph> Glyphs(std::wstring_view Text);
 // Display columns of the bytes as shown.
 int DisplayWidth(std::string_view Bytes);
 
+// The bytes as shown, whole (for the shell's tables).
+std::string Shown(std::string_view Bytes);
+
 // The bytes as shown, cut to Width columns (a glyph that does not fit whole is left out)
 // and padded with blanks to exactly Width columns, on the right or (AlignRight) on the
 // left.
@@ -40,4 +43,4 @@ std::wstring Fit(std::string_view Bytes, int Width, bool AlignRight = false);
 // columns followed by "...", Width columns in all.
 std::string Shorten(const std::string& Bytes, int Width);
 
-}  // namespace velmysql::shell::gridtext
+}  // namespace velmysql::shell::termtext

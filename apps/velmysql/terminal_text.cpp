@@ -1,10 +1,10 @@
-#include "grid_text.h"
+#include "terminal_text.h"
 
 #include <algorithm>
 #include <climits>
 #include <cwchar>
 
-namespace velmysql::shell::gridtext {
+namespace velmysql::shell::termtext {
 
 namespace {
 
@@ -102,6 +102,12 @@ int DisplayWidth(std::string_view Bytes) {
     return width;
 }
 
+std::string Shown(std::string_view Bytes) {
+    std::wstring shown;
+    for (wchar_t c : Decode(Bytes)) shown += Show(c).Shown;
+    return Encode(shown);
+}
+
 std::wstring Fit(std::string_view Bytes, int Width, bool AlignRight) {
     if (Width <= 0) return {};
     std::wstring shown;
@@ -133,4 +139,4 @@ std::string Shorten(const std::string& Bytes, int Width) {
     return Encode(shown) + "...";
 }
 
-}  // namespace velmysql::shell::gridtext
+}  // namespace velmysql::shell::termtext
