@@ -125,6 +125,25 @@ TEST(DatasetVersions, FinalSemicolonAndInsertIdOfOldServers) {
     }
 }
 
+TEST(DatasetVersions, TransactionsBeginWithServer4011) {
+    // Older servers know no "start transaction": a post there is sent on its own.
+    for (const int version : {40010, 40011}) {
+        Scripted s(version);
+        s.driver->columns = {{"a", 3, 11, PRI_KEY_FLAG | NOT_NULL_FLAG}, {"b", 3, 11}};
+        s.driver->rows = {{std::string("1"), std::string("2")}};
+        s.query.SetOptions(s.query.Options() + TMySQLDatasetOptions{doTransactions});
+        s.query.SQL().SetText("select a, b from t");
+        s.query.Open();
+        s.driver->sent.clear();
+        s.query.Edit();
+        s.query.FieldByName("b")->SetAsString("3");
+        s.query.Post();
+        const std::vector<std::string> plain{"update t set b=3 where (a=1)"};
+        const std::vector<std::string> bracketed{"start transaction;", "update t set b=3 where (a=1)", "commit;"};
+        EXPECT_EQ(s.driver->sent, version < 40011 ? plain : bracketed) << version;
+    }
+}
+
 TEST(DatasetVersions, TimestampsOfServersBefore41AreCompact) {
     Scripted s(40018);
     s.driver->columns = {{"ts", 7, 14}};
