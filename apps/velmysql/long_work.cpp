@@ -57,9 +57,6 @@ WorkWatcher::~WorkWatcher() {
 void WorkWatcher::Begin() {
     std::lock_guard<std::mutex> guard(lock_);
     active_ = true;
-    // The id the server knows this connection by; read here, on the thread that owns the
-    // connection.
-    connectionId_ = server_.ServerHandle() != nullptr ? server_.GetDriver()->ThreadID(server_.ServerHandle()) : 0;
     started_ = std::chrono::steady_clock::now();
     statementsDone_ = statementsTotal_ = 0;
     progressStopped_ = false;
@@ -70,6 +67,11 @@ void WorkWatcher::Begin() {
 }
 
 unsigned WorkWatcher::InterruptCount() { return interruptCount.load(); }
+
+void WorkWatcher::SetConnectionId(unsigned long Id) {
+    std::lock_guard<std::mutex> guard(lock_);
+    connectionId_ = Id;
+}
 
 void WorkWatcher::End() {
     std::lock_guard<std::mutex> guard(lock_);

@@ -33,6 +33,9 @@ public:
     WorkWatcher(const WorkWatcher&) = delete;
     WorkWatcher& operator=(const WorkWatcher&) = delete;
 
+    // The id the server knows the server's own connection by (its connection_id()), for
+    // stopping its statements; 0 while unknown (Ctrl-C then only stops between rows).
+    void SetConnectionId(unsigned long Id);
     // Work on the server's own connection starts and ends (main thread only). End clears
     // a progress line that was shown.
     void Begin();

@@ -124,6 +124,8 @@ private:
     void Export(const std::string& file);
     void Status();
     std::string CurrentDatabase();
+    // Tells the watcher which connection Ctrl-C stops (the server's own, after every connect).
+    void LearnConnectionId();
     std::string Prompt() const;
     void ReadInteractive();
     void ReadStream(std::istream& in);
@@ -140,6 +142,7 @@ private:
 
 int Shell::Run() {
     database_ = CurrentDatabase();
+    LearnConnectionId();
     if (options_.execute) {
         std::istringstream in(*options_.execute);
         ReadStream(in);
@@ -261,7 +264,10 @@ void Shell::RunStatements(const std::vector<std::string>& statements) {
 bool Shell::RunStatement(const std::string& statement, bool& interrupted) {
     const auto started = std::chrono::steady_clock::now();
     try {
-        if (!server_.GetConnected()) server_.Connect();
+        if (!server_.GetConnected()) {
+            server_.Connect();
+            LearnConnectionId();
+        }
         TMySQLBase* driver = server_.GetDriver();
         MySQLConnectionHandle* handle = server_.ServerHandle();
         ResultGuard guard{driver, driver->OpenQuery(handle, statement)};
@@ -329,6 +335,7 @@ bool Shell::ShowResult(const ResultSet& result, std::chrono::steady_clock::durat
 
 void Shell::Failed(const std::exception& e, int) {
     failed_ = true;
+    watcher_.StopProgress();
     std::cout.flush();
     std::cerr << "ERROR " << ErrorText(e) << "\n";
     const std::string notice = watcher_.TakeNotice();
@@ -344,10 +351,24 @@ void Shell::Reconnect() {
         server_.Disconnect();
         server_.Connect();
         if (!database_.empty()) server_.SelectDatabase(database_);
+        LearnConnectionId();
         std::cerr << "done.\n";
     } catch (const std::exception& e) {
         std::cerr << "failed:\nERROR " << ErrorText(e) << "\nThe next statement tries again.\n";
     }
+}
+
+void Shell::LearnConnectionId() {
+    // Asked of the server: the driver's thread id is 0 on the embedded server.
+    unsigned long id = 0;
+    try {
+        TMySQLBase* driver = server_.GetDriver();
+        ResultGuard guard{driver, driver->OpenQuery(server_.ServerHandle(), "select connection_id()")};
+        if (MySQLRow row = driver->RetrieveRow(guard.result); row != nullptr && row[0] != nullptr)
+            id = std::strtoul(row[0], nullptr, 10);
+    } catch (const std::exception&) {
+    }
+    watcher_.SetConnectionId(id);
 }
 
 std::string Shell::CurrentDatabase() {

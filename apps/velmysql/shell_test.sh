@@ -19,6 +19,17 @@ expect_not() { ! grep -qF -- "$2" "$1" || fail "$(basename "$1"): unexpected '$2
 status() { [ "$2" = "$3" ] || fail "$1: exit status $2, expected $3"; }
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 
+# The terminal tests' tmux, on a socket of their own; the session is named "shell".
+tmx=(tmux -L "velmysql-shell-$$")
+wait_for() {  # wait_for TEXT [SECONDS]: TEXT appears on the screen
+  local i
+  for ((i = 0; i < ${2:-10} * 10; i++)); do
+    "${tmx[@]}" capture-pane -p -t shell | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "screen: no '$1' after ${2:-10} s"; "${tmx[@]}" capture-pane -p -t shell >&2; return 1
+}
+
 live_args() {
   [ -n "${VELMYSQL_TEST_PORT:-}" ] || exit 77
   args=(--host="$VELMYSQL_TEST_HOST" --port="$VELMYSQL_TEST_PORT" --user="$VELMYSQL_TEST_ROOT_USER")
@@ -64,6 +75,18 @@ embedded() {
   expect edit.out "ERROR 6 rows of orders have customer_id = 2: name one"
   "$prog" --datadir="$work/data" -e "select count(*) from orders where note = 'x'; select created from customer where id = 2" >edit.out 2>&1
   [ "$(tr '\n' ' ' <edit.out)" = "count(*) 0 created 2024-03-15 " ] || fail "edit.out: $(cat edit.out)"
+  # At a terminal, Ctrl-C stops a statement that is still running in the embedded server
+  # (asked on a second connection, as over the network), and the shell goes on.
+  command -v tmux >/dev/null || return
+  trap '"${tmx[@]}" kill-server 2>/dev/null' RETURN
+  "${tmx[@]}" new-session -d -s shell -x 150 -y 40 "$(printf '%q ' "$prog" --datadir="$work/data"); sleep 60"
+  wait_for "velmysql [velmysql_sample]>" || return
+  "${tmx[@]}" send-keys -t shell "select sleep(60)" '\;' Enter
+  wait_for "(Ctrl-C stops)" || return
+  "${tmx[@]}" send-keys -t shell C-c
+  wait_for "ERROR [1317] Query execution was interrupted" 5 || return
+  "${tmx[@]}" send-keys -t shell "select 6 * 7 as answer" '\;' Enter
+  wait_for "|     42 |" || return
 }
 
 live() {
@@ -147,7 +170,7 @@ select id, note from `a;b` where id <= 3 order by id;
 interactive() {
   live_args
   command -v tmux >/dev/null || exit 77
-  local db=velmysql_shell_tty tmx=(tmux -L "velmysql-shell-$$")
+  local db=velmysql_shell_tty
   "$prog" "${args[@]}" -e "drop database if exists $db; create database $db; use $db;
     create table t (n int primary key); set max_recursive_iterations = 10000;
     insert into t with recursive s(n) as (select 1 union all select n + 1 from s where n < 3000) select n from s" ||
@@ -156,15 +179,6 @@ interactive() {
   # The shell's own status goes to a file when it leaves.
   "${tmx[@]}" new-session -d -s shell -x 150 -y 40 \
     "$(printf '%q ' "$prog" "${args[@]}" --database=$db); echo \"left \$?\" >$work/tty.status; sleep 60"
-  wait_for() {  # wait_for TEXT [SECONDS]: TEXT appears on the screen
-    local i
-    for ((i = 0; i < ${2:-10} * 10; i++)); do
-      "${tmx[@]}" capture-pane -p -t shell | grep -qF -- "$1" && return 0
-      sleep 0.1
-    done
-    fail "screen: no '$1' after ${2:-10} s"; "${tmx[@]}" capture-pane -p -t shell >&2; return 1
-  }
-  prompt_count() { "${tmx[@]}" capture-pane -p -t shell | grep -c "velmysql \[$db\]>"; }
   wait_for "velmysql [$db]>" || return
   # Ctrl-C at the prompt drops the unfinished statement; the next one runs alone.
   "${tmx[@]}" send-keys -t shell "select 'dropped' as x," Enter
