@@ -5,11 +5,13 @@
 #include <system_error>
 
 #include "sample_database.h"
+#include "velmysql/drivers/mysql_error.h"
 #include "velmysql/drivers/mysql_library.h"
 #include "velmysql/rtl/exception.h"
 #include "velmysql/rtl/strings.h"
 #include "velmysql/server/mysql_server.h"
 #include "velmysql/wire/mysql_ct.h"
+#include "velmysql/wire/mysql_errors.h"
 
 namespace fs = std::filesystem;
 
@@ -109,6 +111,29 @@ void ConnectServer(TMySQLServer& Server, const ShellOptions& Options) {
     for (int i = 0; i < databases.Count(); ++i) hasSample = hasSample || databases[i] == kSampleDatabase;
     if (!hasSample) CreateSampleDatabase(Server, kSampleDatabase);
     Server.SetDatabaseName(Options.database.empty() ? std::string(kSampleDatabase) : Options.database);
+}
+
+bool IsConnectionLost(const std::exception& Error) {
+    // Server errors that end a connection: killed, shut down, timed out.
+    constexpr int kConnectionKilled = 1927, kServerShutdown = 1053, kInteractionTimeout = 4031;
+    if (const auto* mysql = dynamic_cast<const EMySQLError*>(&Error)) {
+        switch (mysql->ErrorCode()) {
+            case CR_SERVER_GONE_ERROR:
+            case CR_SERVER_LOST:
+            case CR_CONNECTION_ERROR:
+            case CR_CONN_HOST_ERROR:
+            case CR_COMMANDS_OUT_OF_SYNC:
+            case kConnectionKilled:
+            case kServerShutdown:
+            case kInteractionTimeout:
+                return true;
+            default:
+                break;
+        }
+    }
+    const std::string text = Error.what();
+    return text.find("Lost connection") != std::string::npos || text.find("gone away") != std::string::npos ||
+           text.find("No server connection") != std::string::npos;
 }
 
 std::string DriverLabel(const TMySQLServer& Server) {

@@ -3,6 +3,7 @@
 // client library, or the embedded server on a data directory of its own that is made
 // complete (system tables, a sample database) the first time it is used.
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,10 @@ std::unique_ptr<TMySQLServer> MakeServer(const ShellOptions& Options);
 // Connects; on an embedded server it first completes a fresh data directory and creates
 // the sample database when it is missing, and selects it when no database was asked for.
 void ConnectServer(TMySQLServer& Server, const ShellOptions& Options);
+
+// Whether an error means the connection to the server is gone (rather than a statement
+// the server refused): the shell reconnects, the grid offers to.
+bool IsConnectionLost(const std::exception& Error);
 
 // "direct (wire client)", "client library", "embedded server".
 std::string DriverLabel(const TMySQLServer& Server);

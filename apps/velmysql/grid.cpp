@@ -10,18 +10,14 @@
 #include "velmysql/rtl/exception.h"
 #include "velmysql/rtl/strings.h"
 #include "velmysql/server/mysql_server.h"
+#include "velmysql/textutil/strutils.h"
 
 namespace velmysql::shell {
 
 namespace {
 
-std::string Trimmed(std::string Text) {
-    const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!Text.empty() && (isSpace(Text.back()) || Text.back() == ';')) Text.pop_back();
-    size_t first = 0;
-    while (first < Text.size() && isSpace(Text[first])) ++first;
-    return Text.substr(first);
-}
+// Blanks around a source or a field name, and a closing ";", are not part of it.
+std::string Trimmed(const std::string& Text) { return PrePostStrClean(Text, " \t\r\n\f\v;"); }
 
 // A statement (a query) rather than a table name: it begins with a word that begins
 // statements with rows, or with a parenthesis.

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
+#include "connection.h"
 #include "grid_pane.h"
 #include "grid_screen.h"
 #include "velmysql/dataset/mysql_dataset.h"
-#include "velmysql/drivers/mysql_error.h"
 #include "velmysql/rtl/exception.h"
 #include "velmysql/server/mysql_server.h"
-#include "velmysql/wire/mysql_errors.h"
+#include "velmysql/textutil/strutils.h"
 
 namespace velmysql::shell {
 
@@ -22,11 +22,6 @@ namespace {
 constexpr int kFooterLines = 3;
 // Below this a pane has no room for a row.
 constexpr int kMinPaneLines = 3;
-
-// Server errors that end a connection: killed, shut down, timed out.
-constexpr int kConnectionKilled = 1927;
-constexpr int kServerShutdown = 1053;
-constexpr int kInteractionTimeout = 4031;
 
 std::string OneLine(std::string Text) {
     for (char& c : Text)
@@ -48,34 +43,8 @@ bool Editing(const TDataSet& Dataset) { return Dataset.State() == dsEdit || Data
 
 int Waiting(TMySQLDatasetBase& Dataset) { return Dataset.SQLCached().Count(); }
 
-std::string Trim(const std::string& Text) {
-    const auto first = Text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return Text.substr(first, Text.find_last_not_of(" \t") - first + 1);
-}
 
 }  // namespace
-
-bool IsConnectionLost(const std::exception& Error) {
-    if (const auto* mysql = dynamic_cast<const EMySQLError*>(&Error)) {
-        switch (mysql->ErrorCode()) {
-            case CR_SERVER_GONE_ERROR:
-            case CR_SERVER_LOST:
-            case CR_CONNECTION_ERROR:
-            case CR_CONN_HOST_ERROR:
-            case CR_COMMANDS_OUT_OF_SYNC:
-            case kConnectionKilled:
-            case kServerShutdown:
-            case kInteractionTimeout:
-                return true;
-            default:
-                break;
-        }
-    }
-    const std::string text = Error.what();
-    return text.find("Lost connection") != std::string::npos || text.find("gone away") != std::string::npos ||
-           text.find("No server connection") != std::string::npos;
-}
 
 GridSession::GridSession(TMySQLServer& Server, GridScreen& Screen, std::vector<GridPane*> Panes, std::string Database)
     : server_(Server), screen_(Screen), panes_(std::move(Panes)), database_(std::move(Database)) {}
@@ -336,7 +305,7 @@ void GridSession::DeleteRow(GridPane& Pane) {
         message_ = "This data cannot be changed here (read-only).";
         return;
     }
-    const auto answer = AskKey(screen_, "Delete this row? (y/n)", "yn", [this] { Draw(); });
+    const auto answer = Ask("Delete this row? (y/n)");
     if (answer != 'y') return;
     ds.Delete();
     Pane.Invalidate();
@@ -390,9 +359,8 @@ void GridSession::ToggleCache(GridPane& Pane) {
     std::string done = "Cached mode off.";
     if (waiting > 0) {
         const auto answer =
-            AskKey(screen_, "Leave cached mode: apply the " + std::to_string(waiting) +
-                                " waiting changes (y) or drop them (n)? Esc stays in cached mode",
-                   "yn", [this] { Draw(); });
+            Ask("Leave cached mode: apply the " + std::to_string(waiting) +
+                                " waiting changes (y) or drop them (n)? Esc stays in cached mode");
         if (!answer) return;
         if (*answer == 'n') ds.SQLCached().Clear();
         done = *answer == 'n' ? "Cached mode off; the waiting changes were dropped."
@@ -437,7 +405,7 @@ void GridSession::EditFilter(GridPane& Pane) {
     const LineEdit edit =
         EditLine(screen_, "Filter (SQL condition, empty for none): ", before, false, [this] { Draw(); });
     if (edit.outcome == LineEdit::Left) return;
-    const std::string condition = Trim(edit.text);
+    const std::string condition = PrePostStrClean(edit.text, " \t");
     try {
         if (condition.empty()) {
             ds.SetFilteredValue(false);
@@ -476,7 +444,7 @@ void GridSession::LocateValue(GridPane& Pane) {
     std::string name = field->FieldName();
     std::string value = edit.text;
     if (const auto equals = edit.text.find('='); equals != std::string::npos) {
-        const std::string named = Trim(edit.text.substr(0, equals));
+        const std::string named = PrePostStrClean(edit.text.substr(0, equals), " \t");
         if (Pane.FindColumn(named) >= 0) {
             name = named;
             value = edit.text.substr(equals + 1);
@@ -505,30 +473,29 @@ void GridSession::Reread(GridPane& Pane) {
 
 // ---------------------------------------------------------------- questions
 
+std::optional<char> GridSession::Ask(const std::string& Question) {
+    return AskKey(screen_, Question, "yn", [this] { Draw(); });
+}
+
 bool GridSession::DetailMayRefresh(GridPane& Pane) {
     GridPane* detail = DetailOf(Pane);
     if (detail == nullptr || !detail->Dataset().Active()) return true;
     TMySQLDatasetBase& ds = detail->Dataset();
     const int waiting = Waiting(ds);
     if (waiting == 0) return true;
-    const auto answer = AskKey(screen_,
-                               "Moving or changing " + Pane.ShortName() + " sends the " + std::to_string(waiting) +
-                                   " waiting changes of " + detail->ShortName() + ". Go on? (y/n)",
-                               "yn", [this] { Draw(); });
+    const auto answer = Ask("Moving or changing " + Pane.ShortName() + " sends the " + std::to_string(waiting) +
+                                   " waiting changes of " + detail->ShortName() + ". Go on? (y/n)");
     return answer == 'y';
 }
 
 bool GridSession::OwnCacheMayGo(GridPane& Pane, const std::string& What) {
     const int waiting = Waiting(Pane.Dataset());
     if (waiting == 0) return true;
-    const auto answer = AskKey(screen_,
-                               What + " sends the " + std::to_string(waiting) + " waiting changes first. Go on? (y/n)",
-                               "yn", [this] { Draw(); });
+    const auto answer = Ask(What + " sends the " + std::to_string(waiting) + " waiting changes first. Go on? (y/n)");
     return answer == 'y';
 }
 
 bool GridSession::ConfirmLeave() {
-    auto redraw = [this] { Draw(); };
     if (lost_) {
         int waiting = 0;
         bool editing = false;
@@ -537,11 +504,9 @@ bool GridSession::ConfirmLeave() {
             editing = editing || (pane->Dataset().Active() && Editing(pane->Dataset()));
         }
         if (waiting > 0 || editing) {
-            const auto answer = AskKey(screen_,
-                                       "The connection is lost: leave without the unsent changes (" +
+            const auto answer = Ask("The connection is lost: leave without the unsent changes (" +
                                            std::to_string(waiting) + " waiting" + (editing ? ", one row in edit" : "") +
-                                           ")? (y/n)",
-                                       "yn", redraw);
+                                           ")? (y/n)");
             if (answer != 'y') return false;
         }
         for (GridPane* pane : panes_) pane->Dataset().SQLCached().Clear();
@@ -554,8 +519,7 @@ bool GridSession::ConfirmLeave() {
         TMySQLDatasetBase& ds = pane.Dataset();
         try {
             if (ds.Active() && Editing(ds)) {
-                const auto answer = AskKey(
-                    screen_, pane.ShortName() + ": post the row in edit (y) or drop it (n)? Esc stays", "yn", redraw);
+                const auto answer = Ask(pane.ShortName() + ": post the row in edit (y) or drop it (n)? Esc stays");
                 if (!answer) return false;
                 if (*answer == 'y')
                     ds.Post();
@@ -564,10 +528,8 @@ bool GridSession::ConfirmLeave() {
                 pane.Invalidate();
             }
             if (const int waiting = Waiting(ds); waiting > 0) {
-                const auto answer = AskKey(screen_,
-                                           pane.ShortName() + ": apply the " + std::to_string(waiting) +
-                                               " waiting changes (y) or drop them (n)? Esc stays",
-                                           "yn", redraw);
+                const auto answer = Ask(pane.ShortName() + ": apply the " + std::to_string(waiting) +
+                                               " waiting changes (y) or drop them (n)? Esc stays");
                 if (!answer) return false;
                 if (*answer == 'y')
                     ds.ApplyUpdates();

@@ -4,6 +4,7 @@
 // locate), the questions before anything is lost, and the way back after the
 // connection to the server was lost.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,8 @@ private:
     // Posts a changed record, drops an unchanged one; raises when the post fails.
     void LeaveRecord(GridPane& Pane);
     // ---- questions
+    // A y/n question on the message line: 'y', 'n', or nothing when the user pressed Esc.
+    std::optional<char> Ask(const std::string& Question);
     // Whether an action that moves or changes Pane may go on: a detail that reads its rows
     // again sends its waiting changes, so the user is asked first.
     bool DetailMayRefresh(GridPane& Pane);
@@ -77,9 +80,5 @@ private:
     std::string message_;  // one line until the next key; the help line otherwise
     bool lost_ = false;    // the connection went away; only reconnecting or leaving
 };
-
-// Whether an error means the connection to the server is gone (rather than a statement
-// the server refused).
-bool IsConnectionLost(const std::exception& Error);
 
 }  // namespace velmysql::shell

@@ -117,7 +117,7 @@ void WorkWatcher::Run() {
             const int count = ++interrupts_;
             const unsigned long id = connectionId_;
             guard.unlock();
-            if (id != 0) Stop(count > 1);
+            if (id != 0) Stop(id, count > 1);
             continue;
         }
         if (active_ && showProgress_ && !progressStopped_) {
@@ -127,14 +127,9 @@ void WorkWatcher::Run() {
     }
 }
 
-void WorkWatcher::Stop(bool connection) {
+void WorkWatcher::Stop(unsigned long id, bool connection) {
     // A connection of our own for the request: the server's is busy with the work.
     std::string notice;
-    unsigned long id;
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        id = connectionId_;
-    }
     MySQLConnectionHandle* handle = nullptr;
     try {
         handle = server_.AllocConnection();
@@ -156,15 +151,12 @@ void WorkWatcher::Stop(bool connection) {
 void WorkWatcher::DrawProgress(std::chrono::steady_clock::duration elapsed) {
     const double seconds = std::chrono::duration<double>(elapsed).count();
     const std::uint64_t rows = rows_.load(std::memory_order_relaxed);
-    char line[200];
-    int n;
+    char statement[48] = "";
     if (statementsTotal_ > 1)
-        n = std::snprintf(line, sizeof line, "\r\x1b[K-- statement %d of %d, %llu rows, %.0f rows/s, %.1f s (Ctrl-C stops)",
-                          statementsDone_ + 1, statementsTotal_, static_cast<unsigned long long>(rows),
-                          rows / seconds, seconds);
-    else
-        n = std::snprintf(line, sizeof line, "\r\x1b[K-- %llu rows, %.0f rows/s, %.1f s (Ctrl-C stops)",
-                          static_cast<unsigned long long>(rows), rows / seconds, seconds);
+        std::snprintf(statement, sizeof statement, "statement %d of %d, ", statementsDone_ + 1, statementsTotal_);
+    char line[200];
+    const int n = std::snprintf(line, sizeof line, "\r\x1b[K-- %s%llu rows, %.0f rows/s, %.1f s (Ctrl-C stops)",
+                                statement, static_cast<unsigned long long>(rows), rows / seconds, seconds);
     if (n > 0) {
         [[maybe_unused]] ssize_t w = write(STDERR_FILENO, line, static_cast<size_t>(std::min<int>(n, sizeof line - 1)));
         progressShown_ = true;

@@ -58,7 +58,9 @@ public:
 
 private:
     void Run();
-    void Stop(bool connection);
+    // Asks the server on a connection of its own to end connection Id's statement (or,
+    // with Connection, the connection itself).
+    void Stop(unsigned long Id, bool Connection);
     void DrawProgress(std::chrono::steady_clock::duration elapsed);
     void ClearProgress();
 

@@ -1,25 +1,22 @@
 #include "meta_command.h"
 
+#include <initializer_list>
+
 #include "velmysql/rtl/exception.h"
+#include "velmysql/rtl/strings.h"
+#include "velmysql/textutil/strutils.h"
 
 namespace velmysql::shell {
 
 namespace {
 
-std::string LowerCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
+// Blanks around a command and a closing ";" (allowed out of habit) are not part of it.
+std::string Trim(const std::string& text) { return PrePostStrClean(text, " \t\r\n;"); }
 
-std::string Trim(const std::string& text) {
-    const std::size_t start = text.find_first_not_of(" \t\r\n");
-    if (start == std::string::npos) return std::string();
-    std::size_t end = text.find_last_not_of(" \t\r\n");
-    // A closing ";" is allowed out of habit.
-    while (end > start && text[end] == ';') --end;
-    if (text[end] == ';') return std::string();
-    return text.substr(start, end - start + 1);
+bool Named(const std::string& name, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (SameText(name, n)) return true;
+    return false;
 }
 
 // The next word of text from pos: a backquoted name (kept with its quotes, so the dataset
@@ -54,21 +51,21 @@ MetaCommand ParseMetaCommand(const std::string& line) {
     const std::string text = Trim(line);
     std::size_t pos = 1;
     while (pos < text.size() && text[pos] != ' ' && text[pos] != '\t') ++pos;
-    const std::string name = LowerCase(text.substr(1, pos - 1));
+    const std::string name = text.substr(1, pos - 1);
     const std::string rest = Trim(text.substr(pos));
     MetaCommand command;
     auto need = [&](const char* usage) {
         if (rest.empty()) throw Exception(std::string("Usage: ") + usage);
     };
-    if (name == "q" || name == "quit" || name == "exit") {
+    if (Named(name, {"q", "quit", "exit"})) {
         command.kind = MetaKind::Quit;
-    } else if (name == "h" || name == "help" || name == "?") {
+    } else if (Named(name, {"h", "help", "?"})) {
         command.kind = MetaKind::Help;
-    } else if (name == "open") {
+    } else if (Named(name, {"open"})) {
         need("\\open TABLE | SELECT ...");
         command.kind = MetaKind::Open;
         command.source = rest;
-    } else if (name == "link") {
+    } else if (Named(name, {"link"})) {
         const char* usage = "\\link DETAIL ON MASTER FIELDS (detail=master pairs separated by commas)";
         need(usage);
         std::size_t at = 0;
@@ -77,9 +74,9 @@ MetaCommand ParseMetaCommand(const std::string& line) {
         const std::string on = NextWord(rest, at);
         command.source = NextWord(rest, at);
         command.fields = Trim(rest.substr(at));
-        if (LowerCase(on) != "on" || command.source.empty() || command.fields.empty())
+        if (!SameText(on, "on") || command.source.empty() || command.fields.empty())
             throw Exception(std::string("Usage: ") + usage);
-    } else if (name == "edit") {
+    } else if (Named(name, {"edit"})) {
         const char* usage = "\\edit TABLE KEY=VALUE FIELD=VALUE... (VALUE: a word, 'a text' or \\N)";
         need(usage);
         std::size_t at = 0;
@@ -87,21 +84,21 @@ MetaCommand ParseMetaCommand(const std::string& line) {
         command.argument = NextWord(rest, at);
         command.fields = Trim(rest.substr(at));
         if (command.fields.empty()) throw Exception(std::string("Usage: ") + usage);
-    } else if (name == "export") {
+    } else if (Named(name, {"export"})) {
         need("\\export FILE.csv");
         command.kind = MetaKind::Export;
         command.argument = rest;
-    } else if (name == "databases") {
+    } else if (Named(name, {"databases"})) {
         command.kind = MetaKind::Databases;
-    } else if (name == "tables") {
+    } else if (Named(name, {"tables"})) {
         command.kind = MetaKind::Tables;
-    } else if (name == "fields") {
+    } else if (Named(name, {"fields"})) {
         need("\\fields TABLE");
         command.kind = MetaKind::Fields;
         command.argument = rest;
-    } else if (name == "driver") {
+    } else if (Named(name, {"driver"})) {
         command.kind = MetaKind::Driver;
-    } else if (name == "status" || name == "s") {
+    } else if (Named(name, {"status", "s"})) {
         command.kind = MetaKind::Status;
     } else {
         throw Exception("Unknown command '\\" + name + "'; \\help lists the commands");

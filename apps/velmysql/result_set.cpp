@@ -81,9 +81,8 @@ void ResultSet::AddRow(const std::vector<ResultValue>& values) {
     for (std::size_t c = 0; c < columns.size(); ++c) AddValue(c < values.size() ? values[c] : ResultValue());
 }
 
-std::vector<ResultValue> ResultSet::Row(std::size_t r) const {
-    std::vector<ResultValue> values;
-    values.reserve(columns.size());
+void ResultSet::Row(std::size_t r, std::vector<ResultValue>& values) const {
+    values.clear();
     std::size_t at = rowStart_.at(r);
     for (std::size_t c = 0; c < columns.size(); ++c) {
         std::uint64_t tag = 0;
@@ -99,7 +98,6 @@ std::vector<ResultValue> ResultSet::Row(std::size_t r) const {
             at += tag - 1;
         }
     }
-    return values;
 }
 
 void PrintTable(std::ostream& out, const ResultSet& result, const StopTest& stop) {
@@ -112,8 +110,9 @@ void PrintTable(std::ostream& out, const ResultSet& result, const StopTest& stop
     }
     // Each row's cells are made once for measuring and once for printing: rows can be many,
     // and keeping every escaped copy would double the memory of a large result.
+    std::vector<ResultValue> row;
     for (std::size_t r = 0; r < result.RowCount(); ++r) {
-        const std::vector<ResultValue> row = result.Row(r);
+        result.Row(r, row);
         for (std::size_t c = 0; c < n; ++c)
             widths[c] = std::max(widths[c], row[c] ? Width(CellText(*row[c])) : std::size_t{4});
     }
@@ -123,7 +122,7 @@ void PrintTable(std::ostream& out, const ResultSet& result, const StopTest& stop
     out << '\n';
     Rule(out, widths);
     for (std::size_t r = 0; r < result.RowCount() && !(stop && stop()); ++r) {
-        const std::vector<ResultValue> row = result.Row(r);
+        result.Row(r, row);
         out << '|';
         for (std::size_t c = 0; c < n; ++c)
             Cell(out, row[c] ? CellText(*row[c]) : std::string(kNull), widths[c], result.columns[c].numeric);
@@ -132,37 +131,42 @@ void PrintTable(std::ostream& out, const ResultSet& result, const StopTest& stop
     Rule(out, widths);
 }
 
-void PrintTabbed(std::ostream& out, const ResultSet& result, const StopTest& stop) {
+namespace {
+
+// Values separated by Separator, each record ended by LineEnd, the header first; Field
+// writes one value (NULL included).
+template <class WriteField>
+void PrintDelimited(std::ostream& out, const ResultSet& result, const StopTest& stop, char separator,
+                    const char* lineEnd, WriteField field) {
     for (std::size_t c = 0; c < result.columns.size(); ++c) {
-        if (c > 0) out << '\t';
-        TabField(out, result.columns[c].name);
+        if (c > 0) out << separator;
+        field(out, ResultValue(result.columns[c].name));
     }
-    out << '\n';
+    out << lineEnd;
+    std::vector<ResultValue> row;
     for (std::size_t r = 0; r < result.RowCount() && !(stop && stop()); ++r) {
-        const std::vector<ResultValue> row = result.Row(r);
+        result.Row(r, row);
         for (std::size_t c = 0; c < row.size(); ++c) {
-            if (c > 0) out << '\t';
-            if (row[c]) TabField(out, *row[c]);
-            else out << kNull;
+            if (c > 0) out << separator;
+            field(out, row[c]);
         }
-        out << '\n';
+        out << lineEnd;
     }
 }
 
+}  // namespace
+
+void PrintTabbed(std::ostream& out, const ResultSet& result, const StopTest& stop) {
+    PrintDelimited(out, result, stop, '\t', "\n", [](std::ostream& o, const ResultValue& v) {
+        if (v) TabField(o, *v);
+        else o << kNull;
+    });
+}
+
 void PrintCsv(std::ostream& out, const ResultSet& result, const StopTest& stop) {
-    for (std::size_t c = 0; c < result.columns.size(); ++c) {
-        if (c > 0) out << ',';
-        CsvField(out, result.columns[c].name);
-    }
-    out << "\r\n";
-    for (std::size_t r = 0; r < result.RowCount() && !(stop && stop()); ++r) {
-        const std::vector<ResultValue> row = result.Row(r);
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            if (c > 0) out << ',';
-            if (row[c]) CsvField(out, *row[c]);
-        }
-        out << "\r\n";
-    }
+    PrintDelimited(out, result, stop, ',', "\r\n", [](std::ostream& o, const ResultValue& v) {
+        if (v) CsvField(o, *v);
+    });
 }
 
 bool PrintResult(std::ostream& out, const ResultSet& result, OutputFormat format, const StopTest& stop) {

@@ -33,8 +33,8 @@ public:
     // Values[c] null for NULL; Lengths[c] its length.
     void AddRow(const char* const* Values, const unsigned long* Lengths);
     void AddRow(const std::vector<ResultValue>& Values);
-    // The values of row R, in column order.
-    std::vector<ResultValue> Row(std::size_t R) const;
+    // The values of row R, in column order, into Values (reused from row to row).
+    void Row(std::size_t R, std::vector<ResultValue>& Values) const;
 
 private:
     void AddValue(ResultValue Value);

@@ -23,10 +23,8 @@
 #include "record_edit.h"
 #include "result_set.h"
 #include "statement_buffer.h"
-#include "velmysql/drivers/mysql_error.h"
 #include "velmysql/rtl/strings.h"
 #include "velmysql/server/mysql_server.h"
-#include "velmysql/wire/mysql_errors.h"
 #include "velmysql/wire/mysql_ct.h"
 
 namespace fs = std::filesystem;
@@ -68,7 +66,9 @@ bool Numeric(const TMysql_FieldDef& def) {
     }
 }
 
-bool ConnectionLost(int code) { return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST; }
+// "1 row", "3 rows".
+std::string Rows(const std::string& count) { return count + (count == "1" ? " row" : " rows"); }
+std::string Rows(std::size_t count) { return Rows(std::to_string(count)); }
 
 std::string Seconds(std::chrono::steady_clock::duration d) {
     char text[32];
@@ -118,7 +118,7 @@ private:
     bool RunStatement(const std::string& statement, bool& interrupted);
     // False when Ctrl-C stopped the printing.
     bool ShowResult(const ResultSet& result, std::chrono::steady_clock::duration elapsed);
-    void Failed(const std::exception& e, int code);
+    void Failed(const std::exception& e);
     void Reconnect();
     void Command(const MetaCommand& command);
     void Export(const std::string& file);
@@ -212,7 +212,7 @@ void Shell::Line(const std::string& line) {
             try {
                 Command(ParseMetaCommand(line.substr(start)));
             } catch (const std::exception& e) {
-                Failed(e, -1);
+                Failed(e);
             }
             return;
         }
@@ -275,7 +275,7 @@ bool Shell::RunStatement(const std::string& statement, bool& interrupted) {
             const std::string affected = driver->AffectedRows(handle);
             const std::string info = driver->QueryInfo(handle);
             if (options_.interactive) {
-                std::cout << "Query OK, " << affected << (affected == "1" ? " row" : " rows") << " affected ("
+                std::cout << "Query OK, " << Rows(affected) << " affected ("
                           << Seconds(std::chrono::steady_clock::now() - started) << ")\n";
                 if (!info.empty()) std::cout << info << "\n";
                 std::cout << "\n";
@@ -309,13 +309,10 @@ bool Shell::RunStatement(const std::string& statement, bool& interrupted) {
             return false;
         }
         return true;
-    } catch (const EMySQLError& e) {
-        interrupted = interrupted || watcher_.Interrupted();
-        Failed(e, e.ErrorCode());
-        if (ConnectionLost(e.ErrorCode()) && !watcher_.ConnectionKilled()) Reconnect();
     } catch (const std::exception& e) {
         interrupted = interrupted || watcher_.Interrupted();
-        Failed(e, -1);
+        Failed(e);
+        if (IsConnectionLost(e) && !watcher_.ConnectionKilled()) Reconnect();
     }
     return false;
 }
@@ -327,13 +324,12 @@ bool Shell::ShowResult(const ResultSet& result, std::chrono::steady_clock::durat
     }
     if (!PrintResult(std::cout, result, options_.format, [this] { return watcher_.Interrupted(); })) return false;
     if (options_.interactive)
-        std::cout << result.RowCount() << (result.RowCount() == 1 ? " row" : " rows") << " in set ("
-                  << Seconds(elapsed) << ")\n\n";
+        std::cout << Rows(result.RowCount()) << " in set (" << Seconds(elapsed) << ")\n\n";
     std::cout.flush();
     return true;
 }
 
-void Shell::Failed(const std::exception& e, int) {
+void Shell::Failed(const std::exception& e) {
     failed_ = true;
     watcher_.StopProgress();
     std::cout.flush();
@@ -462,8 +458,7 @@ void Shell::Export(const std::string& file) {
         fs::remove(temporary, ec);
         throw Exception("Cannot write " + target.string() + ": " + ec.message());
     }
-    std::cout << last_.RowCount() << (last_.RowCount() == 1 ? " row" : " rows") << " written to " << target.string()
-              << "\n";
+    std::cout << Rows(last_.RowCount()) << " written to " << target.string() << "\n";
 }
 
 }  // namespace

@@ -28,8 +28,7 @@ Scan ScanText(const std::string& text) {
     return scan;
 }
 
-}  // namespace
-
+// The statements of Text as the library's script splitter cuts them.
 std::vector<std::string> SplitStatements(const std::string& text) {
     TStringList lines;
     lines.SetText(text);
@@ -41,6 +40,8 @@ std::vector<std::string> SplitStatements(const std::string& text) {
     }
     return statements;
 }
+
+}  // namespace
 
 bool StatementBuffer::Append(std::string_view line) {
     bool delimiter = false, danglingEscape = false;

@@ -37,7 +37,4 @@ private:
     bool hasCode_ = false;  // text_ holds more than blanks, comments and delimiters
 };
 
-// The statements of Text as the library's script splitter cuts them.
-std::vector<std::string> SplitStatements(const std::string& Text);
-
 }  // namespace velmysql::shell

@@ -12,6 +12,14 @@ wchar_t Hex(unsigned Digit) { return static_cast<wchar_t>(Digit < 10 ? L'0' + Di
 
 std::wstring ByteEscape(unsigned Byte) { return {L'\\', L'x', Hex(Byte >> 4), Hex(Byte & 15)}; }
 
+// Printable ASCII shows as itself, one column a byte, in every character set the
+// terminal may use: most values need no decoding at all.
+bool PlainAscii(std::string_view bytes) {
+    for (char c : bytes)
+        if (c < 0x20 || c > 0x7E) return false;
+    return true;
+}
+
 bool IsRawByte(wchar_t c) { return c >= kRawByteBase && c <= kRawByteBase + 0xFF; }
 
 Glyph CodeEscape(wchar_t c) {
@@ -97,12 +105,14 @@ std::vector<Glyph> Glyphs(std::wstring_view Text) {
 }
 
 int DisplayWidth(std::string_view Bytes) {
+    if (PlainAscii(Bytes)) return static_cast<int>(Bytes.size());
     int width = 0;
     for (wchar_t c : Decode(Bytes)) width += Show(c).Width;
     return width;
 }
 
 std::string Shown(std::string_view Bytes) {
+    if (PlainAscii(Bytes)) return std::string(Bytes);
     std::wstring shown;
     for (wchar_t c : Decode(Bytes)) shown += Show(c).Shown;
     return Encode(shown);
