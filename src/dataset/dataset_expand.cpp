@@ -92,7 +92,8 @@ std::string TMySQLDatasetBase::HexStr(std::string_view Bytes) {
 }
 
 std::string TMySQLDatasetBase::EscStr(std::string_view Text) const {
-    return server_ != nullptr ? server_->EscapeStr(Text) : std::string(Text);
+    // For the connection the statement runs on: the dataset's own once it has one.
+    return server_ != nullptr ? server_->EscapeStr(handle_, Text) : std::string(Text);
 }
 
 std::string TMySQLDatasetBase::QuoteStr(std::string_view Text) {

@@ -11,7 +11,8 @@ namespace {
 constexpr std::string_view kConnectKeys[] = {
     "connect_timeout", "read_timeout", "write_timeout", "pipe",        "protocol",          "autoreconnect",
     "max_allowed_packet", "ssl-mode", "ssl-ca",       "ssl-capath", "ssl-cert",          "ssl-key",
-    "ssl-cipher",      "tls-version",  "server-public-key", "server-public-key-path", "get-server-public-key"};
+    "ssl-cipher",      "tls-version",  "server-public-key", "server-public-key-path", "get-server-public-key",
+    "default-character-set", "default_character_set"};
 
 std::optional<std::uint32_t> NumberOption(const std::vector<std::string>& lines, std::string_view key,
                                           std::int32_t fallback) {
@@ -66,6 +67,9 @@ MySQLConnectOptions ParseConnectOptions(const std::vector<std::string>& lines) {
     if (!o.serverPublicKey) o.serverPublicKey = FindOptionValue(lines, "server-public-key-path");
     if (auto value = FindOptionValue(lines, "get-server-public-key"))
         o.getServerPublicKey = drivers_detail::WholeNumber(*value).value_or(1) != 0;
+    o.characterSet = FindOptionValue(lines, "default-character-set");
+    if (!o.characterSet) o.characterSet = FindOptionValue(lines, "default_character_set");
+    if (o.characterSet) o.characterSet = std::string(Blankless(*o.characterSet));
     return o;
 }
 
@@ -74,6 +78,21 @@ bool IsConnectOptionLine(std::string_view line) {
     for (std::string_view key : kConnectKeys)
         if (SameText(name, key)) return true;
     return false;
+}
+
+std::optional<std::string> MisnamedCharsetKey(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        const std::size_t eq = line.find('=');
+        std::string key(Blankless(std::string_view(line).substr(0, eq)));
+        if (key.empty() || key[0] == ';' || key[0] == '#') continue;
+        std::string folded;
+        for (char c : key) folded += c == '_' ? '-' : static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        if (folded == "default-character-set" || folded == "character-sets-dir") continue;
+        if (folded.find("charset") != std::string::npos || folded.find("character-set") != std::string::npos ||
+            folded.find("collation") != std::string::npos || folded == "names" || folded == "set-names")
+            return key;
+    }
+    return std::nullopt;
 }
 
 }  // namespace velmysql

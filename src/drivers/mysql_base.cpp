@@ -6,6 +6,7 @@
 #include "velmysql/drivers/identifiers.h"
 #include "velmysql/drivers/version_number.h"
 #include "drivers/text_helpers.h"
+#include "velmysql/wire/mysql_errors.h"
 #include "velmysql/wire/mysql_tls.h"
 
 namespace velmysql {
@@ -101,8 +102,9 @@ std::string TMySQLBase::ErrorMsg(MySQLConnectionHandle* handle) {
     return Text(api_.mysql_error(handle));
 }
 
-void TMySQLBase::ApplyConnectOptions(MySQLConnectionHandle* handle) {
+void TMySQLBase::ApplyConnectOptions(MySQLConnectionHandle* handle, const std::string& characterSet) {
     MySQLConnectOptions o = ParseConnectOptions(OptionLines());
+    api_.mysql_options(handle, MYSQL_SET_CHARSET_NAME, characterSet.c_str());
     if (o.connectTimeout) api_.mysql_options(handle, MYSQL_OPT_CONNECT_TIMEOUT, &*o.connectTimeout);
     if (o.readTimeout) api_.mysql_options(handle, MYSQL_OPT_READ_TIMEOUT, &*o.readTimeout);
     if (o.writeTimeout) api_.mysql_options(handle, MYSQL_OPT_WRITE_TIMEOUT, &*o.writeTimeout);
@@ -150,18 +152,33 @@ MySQLConnectionHandle* TMySQLBase::Open(const std::string& host, const std::stri
                                         const std::string& password, unsigned int port,
                                         std::uint32_t clientFlags, const std::string& database) {
     EnsureLoaded();
+    // Checked before anything is made: a key that merely looks like the character-set
+    // setting, or a set no client can speak, would leave the connection speaking another
+    // set than the one meant.
+    if (auto key = MisnamedCharsetKey(OptionLines()))
+        throw EMySQLError(CR_CANT_READ_CHARSET, "Unknown option '" + *key +
+                                                    "': the connection's character set is chosen with "
+                                                    "default-character-set");
+    const std::string characterSet = ConnectionCharacterSet();
+    if (const TMysqlCharset* cs = FindMysqlCharset(characterSet); cs == nullptr || cs->kind == ckWide)
+        throw EMySQLError(CR_CANT_READ_CHARSET,
+                          cs == nullptr ? FormatClientError(ClientErrorText(CR_CANT_READ_CHARSET), characterSet.c_str(),
+                                                            "compiled_in")
+                                        : "Character set '" + characterSet + "' cannot be used as a client character set");
     MySQLConnectionHandle* handle = api_.mysql_init(nullptr);
     if (handle == nullptr) MySQLError(this, nullptr, -1, "Could not initialize mysql driver.", -1, -1);
     if (ownConnection_ == nullptr) ownConnection_ = handle;
     try {
         if (clientVersion_ == 0) clientVersion_ = MySQLVersionNumber(ClientInfo());
         PrepareConnection(handle);
-        ApplyConnectOptions(handle);
+        ApplyConnectOptions(handle, characterSet);
         if (api_.mysql_real_connect(handle, host.c_str(), user.c_str(), password.c_str(), database.c_str(), port,
                                     nullptr, clientFlags) == nullptr)
             MySQLError(this, handle, -1, ConnectFailureText(user, host, port, database), -1, -1);
         serverVersion_ = MySQLVersionNumber(ServerInfo(ownConnection_));
+        NoteOpened(handle, characterSet);
     } catch (...) {
+        NoteClosed(handle);
         if (ownConnection_ == handle) ownConnection_ = nullptr;
         try {
             api_.mysql_close(handle);
@@ -177,6 +194,7 @@ std::string TMySQLBase::Info() { return ClientInfo(); }
 
 void TMySQLBase::Close(MySQLConnectionHandle*& handle) {
     if (handle == nullptr || !loaded_) return;
+    NoteClosed(handle);
     api_.mysql_close(handle);
     if (handle == ownConnection_) {
         ownConnection_ = nullptr;
@@ -261,8 +279,15 @@ bool TMySQLBase::DropDatabase(MySQLConnectionHandle* handle, const std::string& 
 MySQLResultHandle* TMySQLBase::OpenQuery(MySQLConnectionHandle* handle, std::string_view sql) {
     EnsureLoaded();
     if (handle == nullptr) return nullptr;
-    if (api_.mysql_real_query(handle, sql.data(), static_cast<unsigned long>(sql.size())) != 0)
+    // A statement that may change the character set is followed, where the client cannot
+    // follow it itself, so that values are escaped for the set the server reads.
+    const bool follow = MayChangeCharacterSet(sql) && !ReportsCharacterSetChanges(handle);
+    const std::string clientNameBefore = follow ? ClientCharsetName(handle) : std::string();
+    if (api_.mysql_real_query(handle, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
+        // Asked later, not now: the question would replace the error being reported.
+        if (follow) FollowCharacterSet(handle, clientNameBefore, true);
         RaiseHandleError(handle);
+    }
     // Results followed by more are read whole: the connection reaches the next one only
     // after the rows of this one. The last result with rows is kept.
     MySQLResultHandle* kept = nullptr;
@@ -298,6 +323,7 @@ MySQLResultHandle* TMySQLBase::OpenQuery(MySQLConnectionHandle* handle, std::str
         std::lock_guard<std::mutex> lock(resultsLock_);
         resultConnections_[result] = handle;
     }
+    if (follow) FollowCharacterSet(handle, clientNameBefore, result != nullptr);
     return result;
 }
 
@@ -318,12 +344,16 @@ bool TMySQLBase::NextResult(MySQLConnectionHandle* handle) {
 void TMySQLBase::CloseQuery(MySQLResultHandle*& result) {
     if (result == nullptr) return;
     EnsureLoaded();
+    MySQLConnectionHandle* handle = nullptr;
     {
         std::lock_guard<std::mutex> lock(resultsLock_);
+        auto it = resultConnections_.find(result);
+        if (it != resultConnections_.end()) handle = it->second;
         resultConnections_.erase(result);
     }
     api_.mysql_free_result(result);
     result = nullptr;
+    ReReadIfStale(handle);
 }
 
 unsigned int TMySQLBase::RetrieveColCount(MySQLResultHandle* result) {
@@ -360,19 +390,6 @@ MySQLLengths TMySQLBase::RetrieveRowFieldLenghts(MySQLResultHandle* result) {
     EnsureLoaded();
     if (result == nullptr) return nullptr;
     return api_.mysql_fetch_lengths(result);
-}
-
-std::string TMySQLBase::EscapeStr(std::string_view text) {
-    EnsureLoaded();
-    std::string buffer(2 * text.size() + 1, '\0');
-    unsigned long n = api_.mysql_real_escape_string(ownConnection_, buffer.data(), text.data(),
-                                                    static_cast<unsigned long>(text.size()));
-    // The returned length counts every byte written, so a zero byte that a mode copies
-    // unescaped stays in; a library that reports an error (all bits set) falls back to
-    // the text before the first zero byte.
-    if (n > 2 * text.size()) n = static_cast<unsigned long>(buffer.find('\0'));
-    buffer.resize(n);
-    return buffer;
 }
 
 bool TMySQLBase::QuoteIdentifier(std::string_view name) {

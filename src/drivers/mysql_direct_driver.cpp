@@ -38,6 +38,13 @@ void TMySQLDirect::Bind() {
     api_.mysql_more_results = &velmysql::mysql_more_results;
     api_.mysql_next_result = &velmysql::mysql_next_result;
     api_.mysql_get_ssl_cipher = &velmysql::mysql_get_ssl_cipher;
+    api_.mysql_character_set_name = &velmysql::mysql_character_set_name;
+    api_.mysql_set_character_set = &velmysql::mysql_set_character_set;
+}
+
+bool TMySQLDirect::ReportsCharacterSetChanges(MySQLConnectionHandle* handle) {
+    // Every handle of this driver is a facade session.
+    return handle != nullptr && reinterpret_cast<TMySQLDirectClient*>(handle)->TracksSession();
 }
 
 }  // namespace velmysql

@@ -90,6 +90,8 @@ void TMySQLLibrary::Bind() {
     BindOptionalProc(api_.mysql_more_results, m, "mysql_more_results");
     BindOptionalProc(api_.mysql_next_result, m, "mysql_next_result");
     BindOptionalProc(api_.mysql_get_ssl_cipher, m, "mysql_get_ssl_cipher");
+    BindOptionalProc(api_.mysql_character_set_name, m, "mysql_character_set_name");
+    BindOptionalProc(api_.mysql_set_character_set, m, "mysql_set_character_set");
 }
 
 void TMySQLLibrary::CloseOwnConnection() noexcept {
@@ -124,10 +126,10 @@ int TMySQLLibrary::FieldLayoutVersion() {
     return version;
 }
 
-std::string TMySQLLibrary::EscapeStr(std::string_view text) {
+std::string TMySQLLibrary::EscapeStr(MySQLConnectionHandle* handle, std::string_view text) {
     EnsureLoaded();
-    if (ownConnection_ == nullptr) MySQLError(this, nullptr, -1, "No server connection", -1, -1);
-    return TMySQLBase::EscapeStr(text);
+    if (handle == nullptr) MySQLError(this, nullptr, -1, "No server connection", -1, -1);
+    return TMySQLBase::EscapeStr(handle, text);
 }
 
 }  // namespace velmysql

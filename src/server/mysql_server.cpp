@@ -14,6 +14,7 @@
 #include "velmysql/rtl/thread.h"
 #include "velmysql/server/login_dialog.h"
 #include "velmysql/textutil/inistrings.h"
+#include "velmysql/wire/mysql_errors.h"
 
 namespace velmysql {
 
@@ -74,6 +75,21 @@ void TMySQLServer::ReloadDriverOptions() {
     TStringList lines;
     lines.SetText(SectionText(driverKind_));
     driver_->SetOptions(lines);
+}
+
+void TMySQLServer::ApplyClientCharacterSet() {
+    if (!driver_) return;
+    // The [client] section names the character set for every driver kind, as the mariadb
+    // client reads it; a misspelt key would otherwise go unnoticed.
+    TStringList lines;
+    lines.SetText(ReadIniSection(params_.Text(), "client", ""));
+    std::vector<std::string> list;
+    for (int i = 0; i < lines.Count(); ++i) list.push_back(lines.Line(i));
+    if (auto key = MisnamedCharsetKey(list))
+        throw EMySQLError(CR_CANT_READ_CHARSET, "Unknown key '" + *key +
+                                                    "' in the [client] section of Params: the connection's "
+                                                    "character set is chosen with default-character-set");
+    driver_->SetCharacterSet(ParseConnectOptions(list).characterSet.value_or(std::string()));
 }
 
 void TMySQLServer::WriteProtocolKey() {
@@ -252,6 +268,7 @@ void TMySQLServer::DoConnect() {
     std::string portText = ReadIniString(params, "client", "port", std::to_string(port_));
 
     if (LoginPrompt() && !MySQLLoginDialog(host_, portText, userName_, password_)) return;
+    ApplyClientCharacterSet();
     std::uint16_t port = port_;
     if (ParsePort(portText, port)) port_ = port;
 

@@ -202,8 +202,11 @@ int TMySQLServer::GetLock(const std::string& Name, int TimeOut) { return LockQue
 
 int TMySQLServer::ReleaseLock(const std::string& Name) { return LockQuery(Name, std::nullopt); }
 
-std::string TMySQLServer::EscapeStr(std::string_view Text) {
-    return driver_ ? driver_->EscapeStr(Text) : std::string(Text);
+std::string TMySQLServer::EscapeStr(std::string_view Text) { return EscapeStr(serverHandle_, Text); }
+
+std::string TMySQLServer::EscapeStr(MySQLConnectionHandle* Handle, std::string_view Text) {
+    if (!driver_) return std::string(Text);
+    return Handle != nullptr ? driver_->EscapeStr(Handle, Text) : driver_->EscapeStr(Text);
 }
 
 std::string TMySQLServer::FormatIdentifier(std::string_view Name) {

@@ -28,6 +28,20 @@ constexpr const char* kClear = "mysql_clear_password";
 constexpr std::uint32_t kUnspokenFlags =
     CLIENT_CONNECT_ATTRS | CLIENT_PLUGIN_AUTH_LENENC_CLIENT_DATA | CLIENT_SESSION_TRACK | CLIENT_DEPRECATE_EOF;
 
+// major * 10000 + minor * 100 + patch of a greeting's version text ("5.5.5-10.11.6-MariaDB"
+// reads 50505, as old clients see MariaDB); 0 when it does not start with a number.
+int VersionNumber(std::string_view text) {
+    int parts[3] = {0, 0, 0};
+    std::size_t i = 0;
+    for (int& part : parts) {
+        if (i >= text.size() || text[i] < '0' || text[i] > '9') break;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && part < 10000) part = part * 10 + (text[i++] - '0');
+        if (i < text.size() && text[i] == '.') ++i;
+        else break;
+    }
+    return parts[0] * 10000 + parts[1] * 100 + parts[2];
+}
+
 std::unique_ptr<TMysqlResult> defaultResult(TMysqlClient* session, TResultType kind) {
     return std::make_unique<TMysqlResult>(session, kind);
 }
@@ -123,6 +137,15 @@ bool TMysqlClient::connect(const std::string& host, const std::string& user, con
     clientFlag_ = clientFlag;
     secureAuth_ = (clientFlag & CLIENT_SECURE_CONNECTION) != 0;
     trySock_ = trySock;
+    // A character set the client cannot escape for is refused before anything is sent.
+    const TMysqlCharset* asked = FindMysqlCharset(charsetName_);
+    if (asked == nullptr || asked->kind == ckWide) {
+        setError(CR_CANT_READ_CHARSET,
+                 asked == nullptr ? FormatClientError(ClientErrorText(CR_CANT_READ_CHARSET), charsetName_.c_str(),
+                                                      "compiled_in")
+                                  : "Character set '" + charsetName_ + "' cannot be used as a client character set");
+        return false;
+    }
 
     if (namedPipe_) {
         net_.net_open(VIO_TYPE_NAMEDPIPE, host_, unixSocket_, static_cast<std::int32_t>(port_), connectTimeout_,
@@ -213,6 +236,11 @@ bool TMysqlClient::connect(const std::string& host, const std::string& user, con
     }
     flags &= ~(CLIENT_SSL | CLIENT_PLUGIN_AUTH | kUnspokenFlags);
     if (useTls) flags |= CLIENT_SSL;
+    // Session tracking tells when a statement (SET NAMES, ...) changes the character set
+    // the server reads: escaping has to follow it.
+    if ((serverCapabilities_ & CLIENT_SESSION_TRACK) && (serverCapabilities_ & CLIENT_TRANSACTIONS) &&
+        (flags & CLIENT_PROTOCOL_41))
+        flags |= CLIENT_SESSION_TRACK;
     // Login methods by name, when the server names them and the 4.1 login is in use.
     const bool pluginAuth = (serverCapabilities_ & CLIENT_PLUGIN_AUTH) && (flags & CLIENT_PROTOCOL_41) &&
                             (flags & CLIENT_SECURE_CONNECTION);
@@ -223,17 +251,18 @@ bool TMysqlClient::connect(const std::string& host, const std::string& user, con
     // name can never log in as the account of its prefix.
     std::string login;
     login.reserve(32 + kMaxUserName + 1 + 21 + kMaxDbName + 1);
+    const std::uint8_t collation = loginCollation();
     if (flags & CLIENT_PROTOCOL_41) {
         put4(login, flags);
         put4(login, static_cast<std::uint32_t>(std::min<std::size_t>(net_.GetMaxAllowedPacket(), 0xFFFFFFFFu)));
-        login.push_back('\0');
+        login.push_back(static_cast<char>(collation));
         login.append(23, '\0');
     } else {
         login.push_back(static_cast<char>(flags & 0xFF));
         login.push_back(static_cast<char>((flags >> 8) & 0xFF));
         login.append(3, '\0');
     }
-    if (useTls && !startTls(flags)) return fail();
+    if (useTls && !startTls(flags, collation)) return fail();
     login.append(user_.substr(0, std::min(kMaxUserName, user_.find('\0'))));
     login.push_back('\0');
     authPlugin_ = (flags & CLIENT_SECURE_CONNECTION) ? kNative : kOld;
@@ -282,13 +311,38 @@ bool TMysqlClient::connect(const std::string& host, const std::string& user, con
     return true;
 }
 
-bool TMysqlClient::startTls(std::uint32_t flags) {
+std::uint8_t TMysqlClient::loginCollation() {
+    // A server before 4.1 has one character set and hears of no other; a server that
+    // does not know the set asked for gets the nearest it knows (utf8mb3 for utf8mb4,
+    // else latin1), and escaping follows what was announced.
+    const TMysqlCharset& latin1 = *FindMysqlCharset("latin1");
+    const TMysqlCharset* asked = FindMysqlCharset(charsetName_);
+    if (asked == nullptr || !(serverCapabilities_ & CLIENT_PROTOCOL_41)) {
+        charset_ = &latin1;
+    } else if (VersionNumber(serverVersion_) < asked->sinceVersion) {
+        charset_ = asked->kind == ckUtf8 ? FindMysqlCharset("utf8mb3") : &latin1;
+    } else {
+        charset_ = asked;
+    }
+    return static_cast<std::uint8_t>(charset_->collation);
+}
+
+void TMysqlClient::noteSessionChanges(const std::vector<std::pair<std::string, std::string>>& variables) {
+    for (const auto& [name, value] : variables) {
+        if (name != "character_set_client") continue;
+        const TMysqlCharset* cs = FindMysqlCharset(value);
+        charset_ = cs != nullptr ? cs : &UnknownMysqlCharset();
+    }
+}
+
+bool TMysqlClient::startTls(std::uint32_t flags, std::uint8_t collation) {
     // The request is the start of the 4.1 login packet: flags, packet size, character
     // set and the zero filler; everything after it travels encrypted.
     std::string request;
     put4(request, flags);
     put4(request, static_cast<std::uint32_t>(std::min<std::size_t>(net_.GetMaxAllowedPacket(), 0xFFFFFFFFu)));
-    request.append(24, '\0');
+    request.push_back(static_cast<char>(collation));
+    request.append(23, '\0');
     if (net_.my_net_write(request.data(), request.size()) != 0 || net_.net_flush() != 0) {
         setError(CR_SERVER_LOST, ClientErrorText(CR_SERVER_LOST));
         return false;
@@ -617,9 +671,11 @@ bool TMysqlClient::change_user(const std::string& user, const std::string& passw
     arg.append(db.substr(0, std::min(kMaxDbName, db.find('\0'))));
     arg.push_back('\0');
     if (clientFlag_ & CLIENT_PLUGIN_AUTH) {
-        // Character set (0: the server's default, as in the login), then the method of
-        // the token above; the server switches to the account's own method if it differs.
-        arg.append(2, '\0');
+        // The character set the connection speaks (the server would otherwise fall back
+        // to its default), then the method of the token above; the server switches to the
+        // account's own method if it differs.
+        arg.push_back(static_cast<char>(charset_->collation & 0xFF));
+        arg.push_back(static_cast<char>(charset_->collation >> 8));
         arg.append(kNative);
         arg.push_back('\0');
     }
@@ -695,7 +751,8 @@ int TMysqlClient::read_query_result() {
     std::string_view payload = net_.payload(len);
     if (payload[0] == 0) {
         std::optional<OkPacket> ok = ParseOkPacket(payload, (serverCapabilities_ & CLIENT_TRANSACTIONS) != 0,
-                                                   (clientFlag_ & CLIENT_PROTOCOL_41) != 0);
+                                                   (clientFlag_ & CLIENT_PROTOCOL_41) != 0,
+                                                   (clientFlag_ & CLIENT_SESSION_TRACK) != 0);
         if (!ok) {
             net_.net_malformed();
             return -1;
@@ -704,6 +761,7 @@ int TMysqlClient::read_query_result() {
         insertId_ = ok->insertId;
         if (ok->hasStatus) serverStatus_ = ok->serverStatus;
         info_ = ok->info;
+        noteSessionChanges(ok->changedVariables);
         return 0;
     }
     return readResultHeader(payload) ? 0 : -1;

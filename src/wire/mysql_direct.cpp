@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "velmysql/wire/charsets.h"
+#include "velmysql/wire/mysql_errors.h"
 #include "velmysql/wire/mysql_helpers.h"
 
 namespace velmysql {
@@ -38,17 +40,6 @@ TMySQLDirectClient::TMySQLDirectClient() {
     SetResultClass(&DirectResult);
     SetReconnect(false);
     setfcompress(false);
-}
-
-std::string EscapeForServerStatus(std::string_view text, std::uint32_t serverStatus) {
-    if ((serverStatus & SERVER_STATUS_NO_BACKSLASH_ESCAPES) == 0) return EscapeStr(text);
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (char c : text) {
-        out += c;
-        if (c == '\'') out += '\'';
-    }
-    return out;
 }
 
 MySQLConnectionHandle* mysql_init(MySQLConnectionHandle*) { return Handle(new TMySQLDirectClient()); }
@@ -113,6 +104,9 @@ int mysql_options(MySQLConnectionHandle* mysql, int option, const void* arg) {
             c->SetTlsSettings(t);
             break;
         }
+        case MYSQL_SET_CHARSET_NAME:
+            c->SetCharacterSetName(Text(static_cast<const char*>(arg)));
+            break;
         case MYSQL_SERVER_PUBLIC_KEY:
             c->SetServerPublicKeyPath(Text(static_cast<const char*>(arg)));
             break;
@@ -289,8 +283,11 @@ MySQLRow mysql_fetch_row(MySQLResultHandle* result) {
 
 unsigned long mysql_real_escape_string(MySQLConnectionHandle* mysql, char* to, const char* from,
                                        unsigned long length) {
-    std::uint32_t status = mysql != nullptr ? Client(mysql)->ServerStatus() : 0;
-    std::string escaped = EscapeForServerStatus(std::string_view(from != nullptr ? from : "", from ? length : 0), status);
+    const std::string_view text(from != nullptr ? from : "", from != nullptr ? length : 0);
+    std::string escaped =
+        mysql != nullptr ? EscapeString(text, Client(mysql)->Charset(),
+                                        (Client(mysql)->ServerStatus() & SERVER_STATUS_NO_BACKSLASH_ESCAPES) != 0)
+                         : EscapeStr(text);
     std::memcpy(to, escaped.data(), escaped.size());
     to[escaped.size()] = '\0';
     return static_cast<unsigned long>(escaped.size());
@@ -302,6 +299,29 @@ std::uint64_t mysql_insert_id(MySQLConnectionHandle* mysql) {
 }
 
 int mysql_refresh(MySQLConnectionHandle*, unsigned int) { return 0; }
+
+int mysql_set_character_set(MySQLConnectionHandle* mysql, const char* csname) {
+    if (mysql == nullptr) return 1;
+    TMySQLDirectClient* c = Client(mysql);
+    const std::string name = Text(csname);
+    const TMysqlCharset* cs = FindMysqlCharset(name);
+    if (cs == nullptr || cs->kind == ckWide) {
+        c->Net().Setlast_errorno(CR_CANT_READ_CHARSET);
+        c->Net().Setlast_error(FormatClientError(ClientErrorText(CR_CANT_READ_CHARSET), name.c_str(), "compiled_in"));
+        return 1;
+    }
+    // The name was checked above: it is one word of letters and digits.
+    if (c->realquery("SET NAMES " + std::string(cs->name)) != 0) return 1;
+    // A reconnect asks for it too; a server without session tracking is taken at its word.
+    c->SetCharacterSetName(cs->name);
+    c->NoteCharacterSet(*cs);
+    return 0;
+}
+
+const char* mysql_character_set_name(MySQLConnectionHandle* mysql) {
+    if (mysql == nullptr) return nullptr;
+    return Client(mysql)->Charset().name;
+}
 
 std::uint64_t mysql_affected_rows(MySQLConnectionHandle* mysql) {
     if (mysql == nullptr) return 0;

@@ -2,9 +2,7 @@
 
 namespace velmysql {
 
-namespace {
-// The escape character for a byte, or 0 when the byte is copied as it is.
-char escapeOf(unsigned char c) {
+char EscapeCharOf(unsigned char c) {
     switch (c) {
         case 0: return '0';
         case 9: return 't';
@@ -16,16 +14,15 @@ char escapeOf(unsigned char c) {
         default: return 0;
     }
 }
-}  // namespace
 
 std::string EscapeStr(std::string_view text) {
     size_t extra = 0;
     for (unsigned char c : text)
-        if (escapeOf(c) != 0) ++extra;
+        if (EscapeCharOf(c) != 0) ++extra;
     std::string out;
     out.reserve(text.size() + extra);
     for (unsigned char c : text) {
-        char e = escapeOf(c);
+        char e = EscapeCharOf(c);
         if (e != 0) {
             out.push_back('\\');
             out.push_back(e);

@@ -1,5 +1,6 @@
 #include "velmysql/wire/protocol.h"
 
+#include "velmysql/wire/mysql_ct.h"
 #include "velmysql/wire/packet_reader.h"
 
 namespace velmysql {
@@ -78,7 +79,33 @@ ServerError ParseErrorPacket(std::string_view payload, int protocolVersion) {
     return e;
 }
 
-std::optional<OkPacket> ParseOkPacket(std::string_view payload, bool withStatus, bool protocol41) {
+namespace {
+
+// The session state block of an OK packet: entries of a type byte and a length-coded
+// body. Only changed system variables (type 0: name and value, both length-coded) are
+// kept; entries of other types are skipped whole.
+bool ParseSessionState(PacketReader& r, std::vector<std::pair<std::string, std::string>>& variables) {
+    while (r.left() > 0) {
+        std::uint8_t type = 0;
+        const unsigned char* body = nullptr;
+        std::size_t length = 0;
+        bool isNull = false;
+        if (!r.u8(type) || !r.value(body, length, isNull) || isNull) return false;
+        if (type != 0) continue;
+        PacketReader v(body, length);
+        const unsigned char *name = nullptr, *value = nullptr;
+        std::size_t nameLength = 0, valueLength = 0;
+        if (!v.value(name, nameLength, isNull) || isNull || !v.value(value, valueLength, isNull) || isNull)
+            return false;
+        variables.emplace_back(std::string(reinterpret_cast<const char*>(name), nameLength),
+                               std::string(reinterpret_cast<const char*>(value), valueLength));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<OkPacket> ParseOkPacket(std::string_view payload, bool withStatus, bool protocol41, bool sessionTrack) {
     PacketReader r(payload);
     OkPacket ok;
     bool isNull;
@@ -96,6 +123,22 @@ std::optional<OkPacket> ParseOkPacket(std::string_view payload, bool withStatus,
         // The warning count precedes the message; an OK packet without it has no message.
         if (r.left() < 2) return ok;
         r.skip(2);
+    }
+    if (sessionTrack && protocol41 && withStatus) {
+        // The message is exactly its length-coded text here: the state changes follow it.
+        const unsigned char* text = nullptr;
+        std::size_t length = 0;
+        if (r.left() > 0) {
+            if (!r.value(text, length, isNull)) return std::nullopt;
+            if (!isNull) ok.info.assign(reinterpret_cast<const char*>(text), length);
+        }
+        if ((ok.serverStatus & SERVER_SESSION_STATE_CHANGED) && r.left() > 0) {
+            const unsigned char* state = nullptr;
+            if (!r.value(state, length, isNull)) return std::nullopt;
+            PacketReader entries(state, isNull ? 0 : length);
+            if (!ParseSessionState(entries, ok.changedVariables)) return std::nullopt;
+        }
+        return ok;
     }
     if (r.left() > 0) {
         std::uint64_t n = 0;

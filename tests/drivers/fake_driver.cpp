@@ -37,6 +37,10 @@ void FakeDriver::Bind() {
         return reinterpret_cast<MySQLConnectionHandle*>(World().connections.back().get());
     };
     api_.mysql_options = [](MySQLConnectionHandle*, int option, const void* arg) {
+        if (option == MYSQL_SET_CHARSET_NAME) {
+            World().charsetName = static_cast<const char*>(arg);
+            return 0;
+        }
         std::uint32_t v = 0;
         if (option != MYSQL_READ_DEFAULT_GROUP) std::memcpy(&v, arg, sizeof v);
         World().options.emplace_back(option, v);

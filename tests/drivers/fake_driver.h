@@ -33,6 +33,8 @@ struct FakeWorld {
     std::uint64_t insertId = 0;
     const void* field = nullptr;  // what mysql_fetch_field answers, in any layout
     std::vector<std::pair<int, std::uint32_t>> options;  // number and 32-bit value
+    std::string charsetName;  // the text of the last MYSQL_SET_CHARSET_NAME
+    std::string characterSetClient = "utf8mb4";  // what select @@character_set_client answers
     std::vector<std::string> calls;
     std::vector<std::unique_ptr<FakeConnection>> connections;
     int openConnections = 0;

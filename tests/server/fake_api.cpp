@@ -32,7 +32,10 @@ MySQLConnectionHandle* FakeInit(MySQLConnectionHandle*) {
     ++world.openHandles;
     return reinterpret_cast<MySQLConnectionHandle*>(new Conn);
 }
-int FakeOptions(MySQLConnectionHandle*, int, const void*) { return 0; }
+int FakeOptions(MySQLConnectionHandle*, int option, const void* arg) {
+    if (option == MYSQL_SET_CHARSET_NAME) world.charset = static_cast<const char*>(arg);
+    return 0;
+}
 MySQLConnectionHandle* FakeRealConnect(MySQLConnectionHandle* h, const char* host, const char* user, const char* pw,
                                    const char* db, unsigned port, const char*, unsigned long flags) {
     world.connects.push_back({host ? host : "", user ? user : "", pw ? pw : "", db ? db : "", port, flags});
@@ -110,6 +113,12 @@ unsigned long FakeEscape(MySQLConnectionHandle*, char* to, const char* from, uns
 std::uint64_t FakeInsertId(MySQLConnectionHandle*) { return 0; }
 int FakeRefresh(MySQLConnectionHandle*, unsigned) { return 0; }
 std::uint64_t FakeAffectedRows(MySQLConnectionHandle*) { return 0; }
+const char* FakeCharsetName(MySQLConnectionHandle*) { return world.charset.c_str(); }
+int FakeSetCharset(MySQLConnectionHandle*, const char* name) {
+    world.charset = name;
+    world.charsetCalls.push_back(name);
+    return 0;
+}
 
 }  // namespace
 
@@ -145,6 +154,8 @@ void FakeApiDriver::Bind() {
     api_.mysql_insert_id = FakeInsertId;
     api_.mysql_refresh = FakeRefresh;
     api_.mysql_affected_rows = FakeAffectedRows;
+    api_.mysql_character_set_name = FakeCharsetName;
+    api_.mysql_set_character_set = FakeSetCharset;
 }
 
 }  // namespace velmysql::testing

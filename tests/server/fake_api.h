@@ -34,6 +34,10 @@ struct FakeApiWorld {
     // select_db of these names fails with error 1049.
     std::set<std::string> missingDatabases;
     int openHandles = 0;
+    // The character set the client library believes in: asked at connect, then changed by
+    // mysql_set_character_set (each such call is noted in charsetCalls).
+    std::string charset;
+    std::vector<std::string> charsetCalls;
 };
 
 FakeApiWorld& Fake();

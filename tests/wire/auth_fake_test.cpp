@@ -370,10 +370,11 @@ TEST(AuthFake, ChangeUserNamesItsMethodAndAnswersASwitch) {
     EXPECT_EQ(c.cl.AuthPlugin(), "client_ed25519");
     c.cl.close();
     srv.join();
-    // COM_CHANGE_USER: user, the native token, database, character set, method name.
+    // COM_CHANGE_USER: user, the native token, database, the connection's character set
+    // (utf8mb4_general_ci, 45: the server must not fall back to its default), method name.
     const std::string expected = std::string("\x11") + "ed" + std::string(1, '\0') + "\x14" +
                                  *mysql_scramble411("ed-secret", kScramble) + std::string(1, '\0') +
-                                 std::string(2, '\0') + "mysql_native_password" + std::string(1, '\0');
+                                 std::string("\x2d\0", 2) + "mysql_native_password" + std::string(1, '\0');
     EXPECT_EQ(hex(changeUser), hex(expected));
     ASSERT_EQ(seen.packets.size(), 1u);
     EXPECT_EQ(hex(seen.packets[0]), kNonceSignature);

@@ -100,15 +100,6 @@ TEST(MySQLDirect, Options) {
     mysql_close(h);
 }
 
-TEST(MySQLDirect, EscapingFollowsTheServerMode) {
-    const std::string all = std::string("a'b\\c\"d\0e\tf\ng\rh\x1a\xff", 16);
-    EXPECT_EQ(EscapeForServerStatus(all, 2), std::string("a\\'b\\\\c\\\"d\\0e\\tf\\ng\\rh\x1a\xff", 23));
-    // With NO_BACKSLASH_ESCAPES only the single quote is doubled.
-    EXPECT_EQ(EscapeForServerStatus(all, 2 | SERVER_STATUS_NO_BACKSLASH_ESCAPES),
-              std::string("a''b\\c\"d\0e\tf\ng\rh\x1a\xff", 17));
-    EXPECT_EQ(EscapeForServerStatus("", 512), "");
-}
-
 TEST(MySQLDirect, EscapeCountsEveryGivenByte) {
     char out[16];
     std::memset(out, 'z', sizeof out);

@@ -30,6 +30,9 @@ struct MySQLConnectOptions {
     // send it.
     std::optional<std::string> serverPublicKey;
     std::optional<bool> getServerPublicKey;
+    // "default-character-set" (or "default_character_set", as option files allow): the
+    // character set every connection speaks, as the mariadb client names the key.
+    std::optional<std::string> characterSet;
 };
 
 // The value of the first line whose text before its first '=' equals key (ASCII letters
@@ -40,5 +43,11 @@ MySQLConnectOptions ParseConnectOptions(const std::vector<std::string>& lines);
 
 // True for a line naming one of the connection keys above (with or without a value).
 bool IsConnectOptionLine(std::string_view line);
+
+// The first key of the lines that looks like a character-set setting but is none this
+// library reads (such as "charset" or "character-set-client"); absent when there is none.
+// A connection refuses to open with one: it would otherwise speak another character set
+// than the one the user meant without a word.
+std::optional<std::string> MisnamedCharsetKey(const std::vector<std::string>& lines);
 
 }  // namespace velmysql

@@ -55,6 +55,10 @@ struct MySQLApiTable {
     int (*mysql_next_result)(MySQLConnectionHandle*) = nullptr;
     // The connection's TLS cipher, null without TLS; libraries without TLS lack it.
     const char* (*mysql_get_ssl_cipher)(MySQLConnectionHandle*) = nullptr;
+    // The connection's character set as the client knows it, and SET NAMES through the
+    // client (which then escapes for it); client libraries before 5.0 lack them.
+    const char* (*mysql_character_set_name)(MySQLConnectionHandle*) = nullptr;
+    int (*mysql_set_character_set)(MySQLConnectionHandle*, const char* csname) = nullptr;
 };
 
 // The two entries the embedded-server library adds after the 29 above.

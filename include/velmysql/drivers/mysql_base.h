@@ -17,6 +17,7 @@
 #include "velmysql/drivers/mysql_error.h"
 #include "velmysql/rtl/persistent.h"
 #include "velmysql/rtl/strings.h"
+#include "velmysql/wire/charsets.h"
 #include "velmysql/wire/mysql_capi.h"
 #include "velmysql/wire/mysql_ct.h"
 
@@ -89,7 +90,21 @@ public:
     virtual TMysql_FieldDef RetrieveField(MySQLResultHandle* result);
     virtual MySQLRow RetrieveRow(MySQLResultHandle* result);
     virtual MySQLLengths RetrieveRowFieldLenghts(MySQLResultHandle* result);
+    // Escapes text for a quoted literal in a statement on the own connection.
     virtual std::string EscapeStr(std::string_view text);
+    // Escapes text for a quoted literal in a statement that runs on handle: for the
+    // character set and the NO_BACKSLASH_ESCAPES state of that connection, whatever other
+    // connections speak. No quotes are added.
+    virtual std::string EscapeStr(MySQLConnectionHandle* handle, std::string_view text);
+    // The character set connections are opened with when Options name none (the server
+    // sets it from its [client] parameters); empty: utf8mb4.
+    const std::string& CharacterSet() const { return characterSet_; }
+    void SetCharacterSet(std::string name) { characterSet_ = std::move(name); }
+    // The name of the character set the next Open asks for.
+    std::string ConnectionCharacterSet();
+    // The character set the server reads the connection's statements in (empty for one
+    // this library does not know); empty without a handle.
+    std::string CharacterSetName(MySQLConnectionHandle* handle);
     virtual bool QuoteIdentifier(std::string_view name);
     virtual std::string FormatIdentifier(std::string_view name);
     virtual bool IsReservedWord(std::string_view word) const;
@@ -123,6 +138,12 @@ protected:
     virtual int FieldLayoutVersion();
     // Runs after mysql_init and before the option keys are applied on every Open.
     virtual void PrepareConnection(MySQLConnectionHandle* handle);
+    // True when the client itself learns every change of the connection's character set
+    // (the server reports them), so that its mysql_character_set_name is always right.
+    virtual bool ReportsCharacterSetChanges(MySQLConnectionHandle*) { return false; }
+    // True when the client settles the login's character set with the server itself (a
+    // server too old for the set asked for gets the nearest it knows).
+    virtual bool KnowsLoginCharacterSet() const { return false; }
     // Closes the own connection (which unloads) and unloads; for destructors, never throws.
     void Shutdown() noexcept;
     void EnsureLoaded() {
@@ -140,16 +161,43 @@ protected:
     std::atomic<int> serverVersion_{0};
 
 private:
-    void ApplyConnectOptions(MySQLConnectionHandle* handle);
+    void ApplyConnectOptions(MySQLConnectionHandle* handle, const std::string& characterSet);
+
+    // What the driver learnt itself of a connection's character set: after a statement
+    // that may have changed it, where the client could not follow, the server is asked.
+    struct ConnectionText {
+        const TMysqlCharset* asked = nullptr;
+        const TMysqlCharset* reread = nullptr;
+        bool stale = false;  // to be asked once the connection's open result is gone
+    };
+    const TMysqlCharset& CharsetOf(MySQLConnectionHandle* handle);
+    bool NoBackslashEscapes(MySQLConnectionHandle* handle);
+    // The client's own name of the connection's character set (empty when it has none).
+    std::string ClientCharsetName(MySQLConnectionHandle* handle);
+    // Asks the server which character set it reads the connection's statements in.
+    void ReReadCharacterSet(MySQLConnectionHandle* handle);
+    void NoteOpened(MySQLConnectionHandle* handle, const std::string& characterSet);
+    void NoteClosed(MySQLConnectionHandle* handle);
+    // After a statement that may have changed the character set: follows the change.
+    void FollowCharacterSet(MySQLConnectionHandle* handle, const std::string& clientNameBefore, bool resultOpen);
+    void ReReadIfStale(MySQLConnectionHandle* handle);
 
     // The connection each open result came from (OpenQuery to CloseQuery), for the error
     // of a row read that failed. Worker threads open results on their own connections.
     std::mutex resultsLock_;
     std::unordered_map<MySQLResultHandle*, MySQLConnectionHandle*> resultConnections_;
 
+    std::mutex textLock_;
+    std::unordered_map<MySQLConnectionHandle*, ConnectionText> connectionText_;
+
     const std::string* reservedWords_;
     TStringList options_;
+    std::string characterSet_;
 };
+
+// True for a statement text that may change the connection's character set (SET NAMES,
+// SET CHARACTER SET, SET CHARSET, or any mention of character_set_client).
+bool MayChangeCharacterSet(std::string_view sql);
 
 // The text composed when mysql_real_connect fails.
 std::string ConnectFailureText(const std::string& user, const std::string& host, unsigned int port,

@@ -14,6 +14,12 @@ public:
     ~TMySQLDirect() override { Shutdown(); }
     // Binds the 29 facade functions; the client version number keeps its value.
     void Bind() override;
+
+protected:
+    // A connection whose server has session tracking reports every change of its
+    // character set to the wire client itself.
+    bool ReportsCharacterSetChanges(MySQLConnectionHandle* handle) override;
+    bool KnowsLoginCharacterSet() const override { return true; }
 };
 
 }  // namespace velmysql

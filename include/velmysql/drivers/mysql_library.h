@@ -23,9 +23,10 @@ public:
     void Load() override;
     void UnLoad() override;
     void Bind() override;
-    // Without an own connection a client library cannot escape (it reads the connection's
-    // character set), so this raises instead of handing it a null connection.
-    std::string EscapeStr(std::string_view text) override;
+    // Without a connection a client library cannot tell how to escape (the connection's
+    // character set and sql_mode decide), so this raises instead.
+    using TMySQLBase::EscapeStr;
+    std::string EscapeStr(MySQLConnectionHandle* handle, std::string_view text) override;
 
     // ClientDLL when set, else the default file name of this driver.
     virtual std::string GetClientDLL() const;

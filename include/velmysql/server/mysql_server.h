@@ -169,8 +169,11 @@ public:
     int GetLock(const std::string& Name, int TimeOut);
     int ReleaseLock(const std::string& Name);
 
-    // --- quoting through the driver; the argument unchanged without a driver
+    // --- quoting through the driver; the argument unchanged without a driver.
+    // A value is escaped for the connection its statement runs on (its character set and
+    // sql_mode): the server's own connection, or the handle given.
     std::string EscapeStr(std::string_view Text);
+    std::string EscapeStr(MySQLConnectionHandle* Handle, std::string_view Text);
     std::string FormatIdentifier(std::string_view Name);
 
     // --- the dataset factory (defined in the dataset area: dataset_factory.cpp)
@@ -235,6 +238,9 @@ private:
     // The lines of Params' section for a driver kind, as a driver's option text.
     std::string SectionText(TMySQLDriverType kind) const;
     void ReloadDriverOptions();
+    // Hands the [client] section's default-character-set to the driver; raises for a
+    // key that looks like a character-set setting but is none.
+    void ApplyClientCharacterSet();
     void WriteProtocolKey();
     // Disconnects through the framework's sequence when connected; otherwise tells the
     // clients and runs DoDisconnect, as a driver change needs.

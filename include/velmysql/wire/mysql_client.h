@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "velmysql/wire/charsets.h"
 #include "velmysql/wire/mysql_ct.h"
 #include "velmysql/wire/mysql_net.h"
 #include "velmysql/wire/mysql_result.h"
@@ -90,6 +91,18 @@ public:
     void SetServerPublicKeyPath(const std::string& v) { serverPublicKeyPath_ = v; }
     bool GetServerPublicKey() const { return getServerPublicKey_; }
     void SetGetServerPublicKey(bool v) { getServerPublicKey_ = v; }
+    // The character set the next connect asks for (default utf8mb4); the connect fails
+    // with 2019 for a name this client does not know or no client may speak.
+    const std::string& CharacterSetName() const { return charsetName_; }
+    void SetCharacterSetName(const std::string& v) { charsetName_ = v; }
+    // The character set the server reads this connection's statements in: the one the
+    // login announced (a server too old for the one asked gets the nearest it knows),
+    // then whatever a statement such as SET NAMES made it, as session tracking reports.
+    const TMysqlCharset& Charset() const { return *charset_; }
+    // The connection now speaks cs (for a server that does not report it itself).
+    void NoteCharacterSet(const TMysqlCharset& cs) { charset_ = &cs; }
+    // Whether the server reports changes of the session's character set on this connection.
+    bool TracksSession() const { return GetConnected() && (clientFlag_ & CLIENT_SESSION_TRACK) != 0; }
     // The login method of the last authentication exchange.
     const std::string& AuthPlugin() const { return authPlugin_; }
     std::uint32_t NullLength() const { return nullLength_; }
@@ -165,7 +178,7 @@ private:
     // another result follows.
     void noteEndOfData(std::string_view eof);
     // The login's TLS step: the short request, then the handshake. False with the error set.
-    bool startTls(std::uint32_t flags);
+    bool startTls(std::uint32_t flags, std::uint8_t collation);
     // TLS or the local socket: where a password may travel as it is.
     bool secureTransport() const;
     // The answer of a login method to its first data (a switch request's, or the
@@ -175,6 +188,9 @@ private:
     bool cachingSha2FullAuth();
     bool authFailure(int number, const std::string& text);
     bool writeAuth(const std::string& bytes);
+    // The collation number the login announces for the asked character set on this server.
+    std::uint8_t loginCollation();
+    void noteSessionChanges(const std::vector<std::pair<std::string, std::string>>& variables);
 
     TMysqlNet net_;
     std::string host_, user_, passwd_, unixSocket_, db_;
@@ -204,6 +220,8 @@ private:
     std::string serverPublicKeyPath_;
     bool getServerPublicKey_ = false;
     std::string authPlugin_;
+    std::string charsetName_ = DefaultMysqlCharset().name;
+    const TMysqlCharset* charset_ = &DefaultMysqlCharset();
     std::uint32_t nullLength_ = 0;
     std::unique_ptr<std::recursive_mutex> lock_;
     TMysqlResultClass resultClass_;

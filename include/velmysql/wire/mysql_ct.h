@@ -127,6 +127,8 @@ inline constexpr std::uint32_t SERVER_STATUS_IN_TRANS = 1;
 inline constexpr std::uint32_t SERVER_STATUS_AUTOCOMMIT = 2;
 // Another result of the same statement text follows the one just ended.
 inline constexpr std::uint32_t SERVER_MORE_RESULTS_EXISTS = 8;
+// The OK packet reports changes of the session's state (session tracking).
+inline constexpr std::uint32_t SERVER_SESSION_STATE_CHANGED = 1u << 14;
 
 // Column type numbers.
 enum TMysqlFieldType : std::uint8_t {

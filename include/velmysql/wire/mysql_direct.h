@@ -36,11 +36,6 @@ public:
 // Server status bit: the server takes backslashes literally inside string literals.
 inline constexpr std::uint32_t SERVER_STATUS_NO_BACKSLASH_ESCAPES = 512;
 
-// The escaping of mysql_real_escape_string. Without NO_BACKSLASH_ESCAPES: the backslash
-// escapes of EscapeStr. With it: a single quote is doubled and every other byte is copied,
-// as the server then reads backslashes literally.
-std::string EscapeForServerStatus(std::string_view text, std::uint32_t serverStatus);
-
 MySQLConnectionHandle* mysql_init(MySQLConnectionHandle* mysql);
 int mysql_options(MySQLConnectionHandle* mysql, int option, const void* arg);
 // Answers the handle on success (the C API's convention), null on failure.
@@ -73,13 +68,20 @@ MySQLLengths mysql_fetch_lengths(MySQLResultHandle* result);
 const TMysql_FieldDef* mysql_fetch_field(MySQLResultHandle* result);
 MySQLRow mysql_fetch_row(MySQLResultHandle* result);
 // Escapes exactly `length` bytes of from into to (room for 2 * length + 1 bytes), adds a
-// terminating 0 and answers the escaped length. The mode follows the connection's server
-// status; without a connection the backslash escapes apply.
+// terminating 0 and answers the escaped length. The escaping follows the connection: its
+// character set and its server status (NO_BACKSLASH_ESCAPES); without a connection the
+// backslash escapes apply, byte by byte.
 unsigned long mysql_real_escape_string(MySQLConnectionHandle* mysql, char* to, const char* from,
                                        unsigned long length);
 std::uint64_t mysql_insert_id(MySQLConnectionHandle* mysql);
 int mysql_refresh(MySQLConnectionHandle* mysql, unsigned int options);
 std::uint64_t mysql_affected_rows(MySQLConnectionHandle* mysql);
+// Sends SET NAMES with the character set and makes it the connection's (and that of its
+// reconnects): 0 on success, non-zero with the connection's error on failure (2019 for a
+// name the client does not know).
+int mysql_set_character_set(MySQLConnectionHandle* mysql, const char* csname);
+// The name of the character set the server reads the connection's statements in.
+const char* mysql_character_set_name(MySQLConnectionHandle* mysql);
 // All rows of the pending result read at once; null when the statement returned no rows
 // or on failure (the error then is the connection's).
 MySQLResultHandle* mysql_store_result(MySQLConnectionHandle* mysql);

@@ -71,6 +71,10 @@ bool REF_MASTER(TMysqlClient* session);
 bool REF_READ_LOCK(TMysqlClient* session);
 bool REF_FAST(TMysqlClient* session);
 
+// The letter that follows the backslash in the escape of a byte, or 0 when the byte is
+// copied as it is.
+char EscapeCharOf(unsigned char c);
+
 // Escapes NUL, tab, LF, CR, both quotes and the backslash for use inside a quoted
 // SQL literal; every other byte is copied unchanged. No quotes are added.
 std::string EscapeStr(std::string_view text);

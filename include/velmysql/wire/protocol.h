@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace velmysql {
 
@@ -45,10 +47,16 @@ struct OkPacket {
     bool hasStatus = false;
     std::uint32_t serverStatus = 0;
     std::string info;
+    // With session tracking: the system variables whose session value changed, in the
+    // order reported (name, new value).
+    std::vector<std::pair<std::string, std::string>> changedVariables;
 };
 // An OK packet (field count 0). withStatus: the server sends its status word (bit 8192);
-// protocol41: a 2-byte warning count follows the status and the message comes after it.
-std::optional<OkPacket> ParseOkPacket(std::string_view payload, bool withStatus, bool protocol41);
+// protocol41: a 2-byte warning count follows the status and the message comes after it;
+// sessionTrack: the connection asked for session tracking, so the message is a
+// length-coded text and the changes of the session's state may follow it.
+std::optional<OkPacket> ParseOkPacket(std::string_view payload, bool withStatus, bool protocol41,
+                                      bool sessionTrack = false);
 
 // A request to answer with another method (254, the method's name, its salt); absent
 // when the name has no end.

@@ -1,0 +1,182 @@
+// The character set each connection speaks and the escaping that follows it. A value is
+// escaped for the connection its statement runs on: a byte that is a quote to one
+// character set is half a character to another (gbk reads 0xBF 0x5C as one character, so
+// a backslash put before a quote after 0xBF would free the quote), and a backslash is an
+// escape only where the session's sql_mode lacks NO_BACKSLASH_ESCAPES.
+
+#include <cctype>
+
+#include "velmysql/drivers/connect_options.h"
+#include "velmysql/drivers/mysql_base.h"
+#include "velmysql/drivers/version_number.h"
+
+namespace velmysql {
+
+bool MayChangeCharacterSet(std::string_view sql) {
+    std::string text;
+    text.reserve(sql.size());
+    // Lower case with every run of blanks as one blank, so that words can be matched.
+    for (char c : sql) {
+        const char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const bool blank = l == ' ' || l == '\t' || l == '\r' || l == '\n';
+        if (blank && (text.empty() || text.back() == ' ')) continue;
+        text += blank ? ' ' : l;
+    }
+    if (text.find("character_set_client") != std::string::npos) return true;
+    for (const char* phrase : {"set names", "set character set", "set charset"}) {
+        for (std::size_t at = text.find(phrase); at != std::string::npos; at = text.find(phrase, at + 1)) {
+            // "set" must be a word of its own ("reset names" is none).
+            const bool starts = at == 0 || !(std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_');
+            if (starts) return true;
+        }
+    }
+    return false;
+}
+
+std::string TMySQLBase::ConnectionCharacterSet() {
+    if (auto named = ParseConnectOptions(OptionLines()).characterSet; named && !named->empty()) return *named;
+    if (!characterSet_.empty()) return characterSet_;
+    return DefaultMysqlCharset().name;
+}
+
+std::string TMySQLBase::ClientCharsetName(MySQLConnectionHandle* handle) {
+    if (handle == nullptr || api_.mysql_character_set_name == nullptr) return {};
+    const char* name = api_.mysql_character_set_name(handle);
+    return name != nullptr ? std::string(name) : std::string();
+}
+
+const TMysqlCharset& TMySQLBase::CharsetOf(MySQLConnectionHandle* handle) {
+    const TMysqlCharset* asked = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(textLock_);
+        auto it = connectionText_.find(handle);
+        if (it != connectionText_.end()) {
+            // Changed by a statement and not asked yet: assume the worst.
+            if (it->second.stale) return UnknownMysqlCharset();
+            if (it->second.reread != nullptr) return *it->second.reread;
+            asked = it->second.asked;
+        }
+    }
+    if (handle != nullptr && api_.mysql_character_set_name != nullptr) {
+        const TMysqlCharset* cs = FindMysqlCharset(ClientCharsetName(handle));
+        return cs != nullptr ? *cs : UnknownMysqlCharset();
+    }
+    if (asked != nullptr) return *asked;
+    if (handle == nullptr) {
+        // No connection yet: the set connections will be opened with.
+        const TMysqlCharset* cs = FindMysqlCharset(ConnectionCharacterSet());
+        if (cs != nullptr) return *cs;
+    }
+    return UnknownMysqlCharset();
+}
+
+bool TMySQLBase::NoBackslashEscapes(MySQLConnectionHandle* handle) {
+    if (handle == nullptr) return false;
+    // Every client library escapes a quote by the connection's server status: "\'"
+    // normally, "''" (or a refusal, all bits set) under NO_BACKSLASH_ESCAPES. Asking it
+    // costs no round trip and needs no access to the client's internals.
+    char out[3] = {0, 0, 0};
+    const unsigned long n = api_.mysql_real_escape_string(handle, out, "'", 1);
+    return !(n == 2 && out[0] == '\\');
+}
+
+std::string TMySQLBase::CharacterSetName(MySQLConnectionHandle* handle) {
+    EnsureLoaded();
+    if (handle == nullptr) return {};
+    return CharsetOf(handle).name;
+}
+
+std::string TMySQLBase::EscapeStr(std::string_view text) { return EscapeStr(ownConnection_, text); }
+
+std::string TMySQLBase::EscapeStr(MySQLConnectionHandle* handle, std::string_view text) {
+    EnsureLoaded();
+    ReReadIfStale(handle);
+    return EscapeString(text, CharsetOf(handle), NoBackslashEscapes(handle));
+}
+
+void TMySQLBase::ReReadCharacterSet(MySQLConnectionHandle* handle) {
+    static constexpr std::string_view kAsk = "select @@character_set_client";
+    const TMysqlCharset* found = &UnknownMysqlCharset();
+    if (api_.mysql_real_query(handle, kAsk.data(), static_cast<unsigned long>(kAsk.size())) == 0) {
+        if (MySQLResultHandle* result = api_.mysql_use_result(handle)) {
+            MySQLRow row = api_.mysql_fetch_row(result);
+            if (row != nullptr && row[0] != nullptr) {
+                if (const TMysqlCharset* cs = FindMysqlCharset(row[0])) found = cs;
+            }
+            // Drains the rest, so the connection is in step again.
+            api_.mysql_free_result(result);
+        }
+    }
+    // A failed question leaves the set unknown: escaping then assumes the worst.
+    std::lock_guard<std::mutex> lock(textLock_);
+    ConnectionText& text = connectionText_[handle];
+    text.reread = found;
+    text.stale = false;
+}
+
+void TMySQLBase::ReReadIfStale(MySQLConnectionHandle* handle) {
+    if (handle == nullptr) return;
+    {
+        std::lock_guard<std::mutex> lock(textLock_);
+        auto it = connectionText_.find(handle);
+        if (it == connectionText_.end() || !it->second.stale) return;
+    }
+    {
+        // Not while a result of the connection is still being read.
+        std::lock_guard<std::mutex> lock(resultsLock_);
+        for (const auto& [result, connection] : resultConnections_)
+            if (connection == handle) return;
+    }
+    ReReadCharacterSet(handle);
+}
+
+void TMySQLBase::NoteOpened(MySQLConnectionHandle* handle, const std::string& characterSet) {
+    const TMysqlCharset* asked = FindMysqlCharset(characterSet);
+    {
+        std::lock_guard<std::mutex> lock(textLock_);
+        connectionText_[handle] = ConnectionText{asked, nullptr, false};
+    }
+    if (KnowsLoginCharacterSet()) return;
+    // A server before 4.1 has one character set and no variable to ask.
+    const int version = MySQLVersionNumber(ServerInfo(handle));
+    if (version < 40100) return;
+    if (asked != nullptr && version < asked->sinceVersion) {
+        // The server did not know the set the login announced and fell back to its own
+        // default, while the client library believes in what it asked for: both are put
+        // on the nearest set the server knows.
+        const TMysqlCharset* fallback = FindMysqlCharset(asked->kind == ckUtf8 ? "utf8mb3" : "latin1");
+        if (api_.mysql_set_character_set != nullptr && api_.mysql_set_character_set(handle, fallback->name) == 0) {
+            std::lock_guard<std::mutex> lock(textLock_);
+            connectionText_[handle].asked = fallback;
+            return;
+        }
+        ReReadCharacterSet(handle);
+        return;
+    }
+    // A client without the entry cannot tell what it speaks.
+    if (api_.mysql_character_set_name == nullptr) ReReadCharacterSet(handle);
+}
+
+void TMySQLBase::NoteClosed(MySQLConnectionHandle* handle) {
+    std::lock_guard<std::mutex> lock(textLock_);
+    connectionText_.erase(handle);
+}
+
+void TMySQLBase::FollowCharacterSet(MySQLConnectionHandle* handle, const std::string& clientNameBefore,
+                                    bool resultOpen) {
+    if (api_.mysql_character_set_name != nullptr && ClientCharsetName(handle) != clientNameBefore) {
+        // The client followed the change itself: its name is right again.
+        std::lock_guard<std::mutex> lock(textLock_);
+        auto it = connectionText_.find(handle);
+        if (it != connectionText_.end()) it->second = ConnectionText{it->second.asked, nullptr, false};
+        return;
+    }
+    if (!resultOpen) {
+        ReReadCharacterSet(handle);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(textLock_);
+    connectionText_[handle].stale = true;
+}
+
+}  // namespace velmysql
