@@ -14,76 +14,12 @@
 namespace velmysql {
 namespace {
 
+using testing::AllRows;
 using testing::DriverKind;
-
-template <class F>
-EMySQLError RaisedMySQLError(F&& f) {
-    try {
-        f();
-    } catch (const EMySQLError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no EMySQLError raised";
-    return EMySQLError(-2, "");
-}
-
-// Reads every row of a statement's result: values (nullopt for NULL) with their lengths.
-using Row = std::vector<std::optional<std::string>>;
-std::vector<Row> AllRows(TMySQLBase& d, MySQLConnectionHandle* h, const std::string& sql) {
-    MySQLResultHandle* r = d.OpenQuery(h, sql);
-    EXPECT_NE(r, nullptr) << sql;
-    std::vector<Row> rows;
-    if (r == nullptr) return rows;
-    unsigned cols = d.RetrieveColCount(r);
-    while (MySQLRow row = d.RetrieveRow(r)) {
-        MySQLLengths lengths = d.RetrieveRowFieldLenghts(r);
-        Row out;
-        for (unsigned i = 0; i < cols; ++i) {
-            if (row[i] == nullptr) out.emplace_back(std::nullopt);
-            else out.emplace_back(std::string(row[i], lengths[i]));
-        }
-        rows.push_back(std::move(out));
-    }
-    d.CloseQuery(r);
-    EXPECT_EQ(r, nullptr);
-    return rows;
-}
-
-void Exec(TMySQLBase& d, MySQLConnectionHandle* h, const std::string& sql) {
-    MySQLResultHandle* r = d.OpenQuery(h, sql);
-    EXPECT_EQ(r, nullptr) << sql;
-    d.CloseQuery(r);
-}
-
-class DriverBehaviour : public ::testing::TestWithParam<DriverKind> {
-protected:
-    void SetUp() override {
-        server_ = testing::FindTestServer();
-        if (server_ == nullptr) GTEST_SKIP() << "no test server (run scripts/test)";
-        static bool prepared[3] = {false, false, false};
-        if (!prepared[static_cast<int>(kind())]) {
-            testing::PrepareDatabase(kind(), *server_);
-            prepared[static_cast<int>(kind())] = true;
-        }
-        target_ = testing::TargetFor(kind(), *server_);
-        driver_ = testing::MakeDriver(kind(), *server_);
-        ASSERT_NE(driver_, nullptr);
-        conn_ = Connect();
-        ASSERT_NE(conn_, nullptr);
-    }
-    void TearDown() override {
-        if (driver_ && conn_) driver_->Close(conn_);
-    }
-    DriverKind kind() const { return GetParam(); }
-    MySQLConnectionHandle* Connect() {
-        return driver_->Open(target_.host, target_.user, target_.password, target_.port, 0, target_.database);
-    }
-
-    const testing::TestServer* server_ = nullptr;
-    testing::DriverTarget target_;
-    std::unique_ptr<TMySQLBase> driver_;
-    MySQLConnectionHandle* conn_ = nullptr;
-};
+using testing::Exec;
+using testing::RaisedMySQLError;
+using testing::Row;
+using DriverBehaviour = testing::LiveDriverTest;
 
 TEST_P(DriverBehaviour, ConnectsAndReportsVersions) {
     TMySQLBase& d = *driver_;

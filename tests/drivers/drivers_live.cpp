@@ -55,4 +55,45 @@ void PrepareDatabase(DriverKind kind, const TestServer& server) {
     d->Close(h);
 }
 
+std::vector<Row> AllRows(TMySQLBase& d, MySQLConnectionHandle* h, const std::string& sql) {
+    MySQLResultHandle* r = d.OpenQuery(h, sql);
+    EXPECT_NE(r, nullptr) << sql;
+    std::vector<Row> rows;
+    if (r == nullptr) return rows;
+    unsigned cols = d.RetrieveColCount(r);
+    while (MySQLRow row = d.RetrieveRow(r)) {
+        MySQLLengths lengths = d.RetrieveRowFieldLenghts(r);
+        Row out;
+        for (unsigned i = 0; i < cols; ++i) {
+            if (row[i] == nullptr) out.emplace_back(std::nullopt);
+            else out.emplace_back(std::string(row[i], lengths[i]));
+        }
+        rows.push_back(std::move(out));
+    }
+    d.CloseQuery(r);
+    EXPECT_EQ(r, nullptr);
+    return rows;
+}
+
+void Exec(TMySQLBase& d, MySQLConnectionHandle* h, const std::string& sql) {
+    MySQLResultHandle* r = d.OpenQuery(h, sql);
+    EXPECT_EQ(r, nullptr) << sql;
+    d.CloseQuery(r);
+}
+
+void LiveDriverTest::SetUp() {
+    server_ = FindTestServer();
+    if (server_ == nullptr) GTEST_SKIP() << "no test server (run scripts/test)";
+    static bool prepared[3] = {false, false, false};
+    if (!prepared[static_cast<int>(kind())]) {
+        PrepareDatabase(kind(), *server_);
+        prepared[static_cast<int>(kind())] = true;
+    }
+    target_ = TargetFor(kind(), *server_);
+    driver_ = MakeDriver(kind(), *server_);
+    ASSERT_NE(driver_, nullptr);
+    conn_ = Connect();
+    ASSERT_NE(conn_, nullptr);
+}
+
 }  // namespace velmysql::testing
