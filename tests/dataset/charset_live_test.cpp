@@ -1,0 +1,140 @@
+// Values written by datasets under other character sets and sql_modes, through every
+// driver: a posted field, a ":" parameter and a provider's "?" mark are escaped for the
+// connection the statement runs on, so the other rows and columns stay as they were.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "live_server.h"
+#include "velmysql/dataset/mysql_dataset.h"
+#include "velmysql/db/fields.h"
+#include "velmysql/db/params.h"
+#include "velmysql/drivers/mysql_error.h"
+#include "velmysql/textutil/inistrings.h"
+
+namespace velmysql::test {
+namespace {
+
+class CharsetTest : public LiveDataset {
+protected:
+    std::unique_ptr<TMySQLQuery> Query(const std::string& sql, bool shared = true) {
+        auto q = std::make_unique<TMySQLQuery>(nullptr);
+        q->SetServer(server.get());
+        q->SQL().SetText(sql);
+        if (!shared) q->SetOptions(q->Options() - TMySQLDatasetOptions{doShareConnection});
+        return q;
+    }
+    // The rows of t as "id:hex(note):other", read on the server's connection.
+    std::vector<std::string> Rows() {
+        auto q = Query("select concat(id, ':', hex(note), ':', other) from t order by id");
+        q->Open();
+        std::vector<std::string> rows;
+        for (; !q->Eof(); q->Next()) rows.push_back(q->Fields()[0]->AsString());
+        return rows;
+    }
+    void Fill() {
+        Exec("create table t (id int primary key, note varbinary(64), other varchar(10))");
+        Exec("insert into t values (1, 'keep', 'a'), (2, 'keep', 'b')");
+    }
+    static std::string Hex(const std::string& bytes) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        std::string out;
+        for (unsigned char c : bytes) out += std::string{kDigits[c >> 4], kDigits[c & 15]};
+        return out;
+    }
+    // What t must hold once row 1's note is v.
+    static std::vector<std::string> Expected(const std::string& v) {
+        return {"1:" + Hex(v) + ":a", "2:" + Hex("keep") + ":b"};
+    }
+    // Asks for the character set in the [client] section, keeping the other sections.
+    void UseCharacterSet(const std::string& name) {
+        server->SetParamsText(WriteIniString(server->Params().Text(), "client", "default-character-set", name));
+        server->Connect();
+    }
+};
+
+// A lead byte of gbk before a quote: byte by byte, "\xbf'" became "\xbf\\'", which gbk
+// reads as one character and a free quote.
+TEST_P(CharsetTest, GbkValuesStayInTheirLiterals) {
+    UseCharacterSet("gbk");
+    Fill();
+    auto check = Query("select @@character_set_client, @@character_set_results");
+    check->Open();
+    EXPECT_EQ(check->Fields()[0]->AsString(), "gbk");
+    EXPECT_EQ(check->Fields()[1]->AsString(), "gbk");
+    const std::vector<std::string> values = {"\xbf', other = 'pwn', note = '", "\xbf\\', other = 'pwn' #",
+                                             "\xbf' or 1=1 -- ", "\xbf", "\xbf\\", std::string("\0\xbf'\x1a", 4)};
+    for (bool shared : {true, false}) {
+        for (const std::string& v : values) {
+            SCOPED_TRACE(::testing::PrintToString(v) + (shared ? " shared" : " private"));
+            // Posted.
+            auto q = Query("select * from t order by id", shared);
+            q->SetTableName("t");
+            q->Open();
+            q->Edit();
+            q->FieldByName("note")->SetAsString(v);
+            q->Post();
+            EXPECT_EQ(Rows(), Expected(v));
+            // As a parameter, in a condition.
+            auto p = Query("select id from t where note = :v", shared);
+            p->ParamByName("v")->SetAsString(v);
+            p->Open();
+            EXPECT_EQ(p->RecordCount(), 1);
+            EXPECT_EQ(p->Fields()[0]->AsString(), "1");
+            Exec("update t set note = 'keep' where id = 1");
+        }
+    }
+    // A provider's "?" marks.
+    auto q = Query("select * from t");
+    TParams params;
+    TParam* p = params.AddParam();
+    p->SetName("x");
+    p->SetValue(Variant(values[1]));
+    EXPECT_EQ(q->PSExecuteStatement("update t set note = ? where id = 1", &params), 1);
+    EXPECT_EQ(Rows(), Expected(values[1]));
+}
+
+// NO_BACKSLASH_ESCAPES on the dataset's own connection only, then on the server's only: the
+// values are escaped for the dataset's connection either way.
+TEST_P(CharsetTest, EscapingFollowsTheDatasetsSqlMode) {
+    Fill();
+    const std::string nbe = "set session sql_mode = concat(@@sql_mode, ',NO_BACKSLASH_ESCAPES')";
+    const std::vector<std::string> values = {"\\', other = 'pwn' #", "C:\\", "x\\' or 1=1 -- ", "'"};
+    for (bool onDataset : {true, false}) {
+        if (!onDataset) Exec(nbe);
+        for (const std::string& v : values) {
+            SCOPED_TRACE(::testing::PrintToString(v) + (onDataset ? " (dataset's mode)" : " (server's mode)"));
+            auto q = Query("select * from t order by id", false);
+            if (onDataset) q->SQL().SetText(nbe + ";\r\nselect * from t order by id");
+            q->SetTableName("t");
+            q->Open();
+            q->Edit();
+            q->FieldByName("note")->SetAsString(v);
+            q->Post();
+            EXPECT_EQ(Rows(), Expected(v));
+            Exec("update t set note = 'keep' where id = 1");
+        }
+    }
+}
+
+TEST_P(CharsetTest, MisnamedCharacterSetKeyRefusesToConnect) {
+    const std::string params = server->Params().Text();
+    server->SetParamsText(WriteIniString(params, "client", "charset", "gbk"));
+    try {
+        server->Connect();
+        FAIL() << "connected with a key that names nothing";
+    } catch (const EMySQLError& e) {
+        EXPECT_EQ(e.ErrorCode(), 2019);
+        EXPECT_NE(e.Message().find("'charset'"), std::string::npos) << e.Message();
+    }
+    EXPECT_FALSE(server->Connected());
+    server->SetParamsText(params);
+}
+
+VEL_DATASET_DRIVERS(CharsetTest);
+
+}  // namespace
+}  // namespace velmysql::test
