@@ -65,7 +65,7 @@ bool TMySQLDatasetBase::ExecSQL(const std::string& Statement, bool Parse, bool C
         // The worker sends on a connection of its own; the results stay as they were.
         if (!DatasetWorkers().Send)
             MySQLError(nullptr, nullptr, -1, "Sending statements on a worker thread is not available in this build");
-        DatasetWorkers().Send(*server_, text, OnThreadPosted);
+        DatasetWorkers().Send(*server_, text, driver->EscapeContext(handle_), OnThreadPosted);
         return true;
     }
     ClearRest();

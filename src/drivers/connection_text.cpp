@@ -94,6 +94,34 @@ std::string TMySQLBase::EscapeStr(MySQLConnectionHandle* handle, std::string_vie
     return EscapeString(text, CharsetOf(handle), NoBackslashEscapes(handle));
 }
 
+TMySQLEscapeContext TMySQLBase::EscapeContext(MySQLConnectionHandle* handle) {
+    EnsureLoaded();
+    ReReadIfStale(handle);
+    return {CharsetOf(handle).name, NoBackslashEscapes(handle)};
+}
+
+void TMySQLBase::AdoptEscapeContext(MySQLConnectionHandle* handle, const TMySQLEscapeContext& context) {
+    if (handle == nullptr) return;
+    const TMySQLEscapeContext now = EscapeContext(handle);
+    auto run = [&](const std::string& sql) {
+        MySQLResultHandle* result = OpenQuery(handle, sql);
+        CloseQuery(result);
+    };
+    if (now.CharacterSet != context.CharacterSet) {
+        // Only a name of the table reaches the statement: it is letters and digits.
+        const TMysqlCharset* cs = FindMysqlCharset(context.CharacterSet);
+        if (cs == nullptr) MySQLError(this, nullptr, -1, "Unknown character set '" + context.CharacterSet + "'");
+        run(std::string("set names ") + cs->name);
+    }
+    if (now.NoBackslashEscapes != context.NoBackslashEscapes) {
+        run(context.NoBackslashEscapes
+                ? "set session sql_mode = concat(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"
+                : "set session sql_mode = trim(both ',' from replace(concat(',', @@sql_mode, ','), "
+                  "',NO_BACKSLASH_ESCAPES,', ','))");
+        // The server status of the reply tells the client; the escaping below reads it.
+    }
+}
+
 void TMySQLBase::ReReadCharacterSet(MySQLConnectionHandle* handle) {
     static constexpr std::string_view kAsk = "select @@character_set_client";
     const TMysqlCharset* found = &UnknownMysqlCharset();

@@ -47,8 +47,12 @@ void InstallDatasetWorkers() {
     workers.Open = [](TMySQLDatasetBase& Dataset, TNotifyEvent Finish, bool Wait) {
         ThreadDatasetOpen(&Dataset, std::move(Finish), Wait);
     };
-    workers.Send = [](TMySQLServer& Server, const std::string& Statement, TNotifyEvent Finish) {
-        ThreadSQLFree(&Server, Statement, std::move(Finish), 0);
+    workers.Send = [](TMySQLServer& Server, const std::string& Statement, const TMySQLEscapeContext& Context,
+                      TNotifyEvent Finish) {
+        auto* worker = new TMySQLThreadedSQL(MySQLThreadDefaultSettings, 0, true);
+        worker->OnFinish = std::move(Finish);
+        worker->SetEscapeContext(Context);
+        worker->ThreadExecute(&Server, Statement, false);
     };
     SetDatasetWorkers(std::move(workers));
 }

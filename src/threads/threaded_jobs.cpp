@@ -74,6 +74,10 @@ bool TMySQLThreadedSQL::GetEvent() {
             dataset->SQL().SetText(statement_);
             dataset->Open();
         } else {
+            if (escapeContext_ && server_ != nullptr) {
+                dataset->ActivateConnection();
+                server_->GetDriver()->AdoptEscapeContext(dataset->ConnectionHandle(), *escapeContext_);
+            }
             dataset->ExecSQL(statement_, false, false, std::string(), std::string());
         }
     } catch (...) {

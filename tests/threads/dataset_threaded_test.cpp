@@ -110,5 +110,25 @@ TEST_F(ThreadedDataset, PostingSendsThroughWorkersAndTheLocalRowsFollow) {
     EXPECT_EQ(Scalar("select count(*) from t"), "2");
 }
 
+// The statement was escaped for the dataset's connection (gbk and NO_BACKSLASH_ESCAPES
+// set by statements there); the worker's fresh connection speaks utf8mb4 with backslash
+// escapes until it is put on the same terms.
+TEST_F(ThreadedDataset, WorkersRunTheStatementOnTheTermsItWasEscapedFor) {
+    Exec("create table t (id int primary key, note varbinary(40), other varchar(10))");
+    Exec("insert into t values (1,'keep','a'),(2,'keep','b')");
+    Exec("set names gbk");
+    Exec("set session sql_mode = concat(@@sql_mode, ',NO_BACKSLASH_ESCAPES')");
+    auto q = Query("select * from t order by id");
+    q->Open();
+    const std::string value = "\xbf\\', other = 'pwn' #";
+    q->Edit();
+    q->FieldByName("note")->SetAsString(value);
+    q->Post();
+    ASSERT_TRUE(PumpUntil([&] { return posted.size() == 1; }));
+    EXPECT_EQ(Scalar("select count(*) from t where other in ('a', 'b')"), "2");
+    EXPECT_EQ(Scalar("select hex(note) from t where id = 1"), "BF5C272C206F74686572203D202770776E272023");
+    EXPECT_EQ(Scalar("select note from t where id = 2"), "keep");
+}
+
 }  // namespace
 }  // namespace velmysql::test

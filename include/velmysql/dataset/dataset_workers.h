@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "velmysql/drivers/mysql_base.h"
 #include "velmysql/rtl/persistent.h"
 
 namespace velmysql {
@@ -21,8 +22,11 @@ struct TDatasetWorkers {
     // ended. With Wait the call returns only after that.
     std::function<void(TMySQLDatasetBase& Dataset, TNotifyEvent Finish, bool Wait)> Open;
     // Sends Statement on a private connection of Server from a worker thread that frees
-    // itself, and returns at once; Finish as above.
-    std::function<void(TMySQLServer& Server, const std::string& Statement, TNotifyEvent Finish)> Send;
+    // itself, and returns at once; Finish as above. The statement's values were escaped
+    // for Context: the worker's connection is put on it first.
+    std::function<void(TMySQLServer& Server, const std::string& Statement, const TMySQLEscapeContext& Context,
+                       TNotifyEvent Finish)>
+        Send;
 };
 
 void SetDatasetWorkers(TDatasetWorkers Workers);

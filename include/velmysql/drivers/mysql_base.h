@@ -23,6 +23,13 @@
 
 namespace velmysql {
 
+// What escaping depends on in a connection's session: a statement whose values were
+// escaped for one connection may run on another only when this agrees.
+struct TMySQLEscapeContext {
+    std::string CharacterSet;
+    bool NoBackslashEscapes = false;
+};
+
 // Persisted as the server's DriverProperties sub-object (Options; ClientDLL for the library
 // drivers); the streaming of those properties belongs to the component layer.
 class TMySQLBase : public TPersistent {
@@ -102,6 +109,12 @@ public:
     void SetCharacterSet(std::string name) { characterSet_ = std::move(name); }
     // The name of the character set the next Open asks for.
     std::string ConnectionCharacterSet();
+    // The escaping state of a connection's session.
+    TMySQLEscapeContext EscapeContext(MySQLConnectionHandle* handle);
+    // Puts the connection's session on the context's character set and backslash mode
+    // where they differ (for a statement escaped for another connection). Raises when
+    // the server refuses.
+    void AdoptEscapeContext(MySQLConnectionHandle* handle, const TMySQLEscapeContext& context);
     // The character set the server reads the connection's statements in (empty for one
     // this library does not know); empty without a handle.
     std::string CharacterSetName(MySQLConnectionHandle* handle);

@@ -40,8 +40,10 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "velmysql/drivers/mysql_base.h"
 #include "velmysql/rtl/exception.h"
 #include "velmysql/rtl/messages.h"
 #include "velmysql/rtl/syncobjs.h"
@@ -170,6 +172,9 @@ public:
         answerParam_ = Param;
     }
     const std::string& Statement() const { return statement_; }
+    // The statement's values were escaped for this context: the worker's connection is put
+    // on it before the statement runs.
+    void SetEscapeContext(TMySQLEscapeContext Context) { escapeContext_ = std::move(Context); }
     TMySQLServer* Server() const { return server_; }
 
 protected:
@@ -179,6 +184,7 @@ protected:
 private:
     std::string statement_;
     TMySQLServer* server_ = nullptr;
+    std::optional<TMySQLEscapeContext> escapeContext_;
     uint32_t answerMessage_ = 0;
     intptr_t answerParam_ = 0;
 };
