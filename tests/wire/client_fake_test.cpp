@@ -579,3 +579,100 @@ TEST(ClientFake, MalformedUsedRowLeavesNoStaleValues) {
     r.reset();
     srv.join();
 }
+
+// The login announces the character set asked for, or the nearest one a server of that
+// version knows; escaping follows what was announced.
+TEST(ClientFake, LoginAnnouncesTheCharacterSet) {
+    const struct {
+        const char* what;
+        std::string asked, version;
+        std::uint32_t caps;
+        int announced;  // -1: a login without the byte (pre-4.1)
+        const char* speaks;
+    } cases[] = {
+        {"utf8mb4 by default", "", "5.5.5-10.11.6-MariaDB", kCaps41, 45, "utf8mb4"},
+        {"utf8mb4 on 5.1: utf8mb3", "utf8mb4", "5.1.73-log", kCaps41, 33, "utf8mb3"},
+        {"gbk", "GBK", "5.0.95", kCaps41, 28, "gbk"},
+        {"gb18030 before 5.7.4: latin1", "gb18030", "5.6.51", kCaps41, 8, "latin1"},
+        {"pre-4.1 server: its own latin1", "utf8mb4", "4.0.30", kCaps41 & ~CLIENT_PROTOCOL_41, -1, "latin1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string login;
+        FakeServer srv([&](FakeConn& conn) {
+            conn.sendPacket(0, greeting(c.caps, true, 10, kScramble, c.version));
+            conn.readPacket(login);
+            conn.sendPacket(2, okPacket());
+            conn.waitClosed();
+        });
+        TMysqlClient cl;
+        cl.SetConnectTimeout(5);
+        if (!c.asked.empty()) cl.SetCharacterSetName(c.asked);
+        ASSERT_TRUE(cl.connect("127.0.0.1", "u", "", "", srv.port(), "", false, 0)) << cl.GetLastError();
+        EXPECT_STREQ(cl.Charset().name, c.speaks);
+        cl.close();
+        srv.join();
+        if (c.announced >= 0) {
+            ASSERT_GE(login.size(), 32u);
+            EXPECT_EQ(static_cast<unsigned char>(login[8]), c.announced);
+        }
+    }
+    // A name the client cannot escape for: refused before anything is sent (no server
+    // listens on port 1).
+    for (const char* name : {"utf8mb5", "utf16"}) {
+        TMysqlClient cl;
+        cl.SetCharacterSetName(name);
+        EXPECT_FALSE(cl.connect("127.0.0.1", "u", "", "", 1, "", false, 0));
+        EXPECT_EQ(cl.GetLastErrorNo(), CR_CANT_READ_CHARSET) << name;
+        EXPECT_NE(cl.GetLastError().find(name), std::string::npos) << cl.GetLastError();
+    }
+}
+
+// With session tracking the server reports SET NAMES in its OK packet; the client escapes
+// for the new set from then on. Other state entries pass; a state block that runs past
+// its packet is a broken reply.
+TEST(ClientFake, SessionTrackingFollowsTheCharacterSet) {
+    constexpr std::uint32_t kTracking = CLIENT_PROTOCOL_41 | CLIENT_TRANSACTIONS | CLIENT_SECURE_CONNECTION |
+                                        CLIENT_LONG_FLAG | CLIENT_SESSION_TRACK;
+    auto variable = [](const std::string& name, const std::string& value) {
+        return std::string(1, '\0') + lenencStr(lenencStr(name) + lenencStr(value));
+    };
+    auto tracked = [](const std::string& state) {
+        return std::string(1, '\0') + lenenc(0) + lenenc(0) + le(2 | SERVER_SESSION_STATE_CHANGED, 2) + le(0, 2) +
+               lenencStr("") + state;
+    };
+    std::string login;
+    FakeServer srv([&](FakeConn& conn) {
+        conn.sendPacket(0, greeting41(kTracking, ""));
+        conn.readPacket(login);
+        conn.sendPacket(2, okPacket());
+        std::string q;
+        conn.readPacket(q);  // a schema entry (type 1) before the variable
+        conn.sendPacket(1, tracked(lenencStr(std::string(1, '\1') + lenencStr(lenencStr("db2")) +
+                                             variable("character_set_client", "sjis"))));
+        conn.readPacket(q);
+        conn.sendPacket(1, tracked(lenencStr(variable("time_zone", "+01:00"))));
+        conn.readPacket(q);
+        conn.sendPacket(1, tracked(lenencStr(variable("character_set_client", "koi9"))));
+        conn.readPacket(q);
+        conn.sendPacket(1, tracked(lenenc(40) + std::string(1, '\0')));
+        conn.waitClosed();
+    });
+    TMysqlClient cl;
+    cl.SetConnectTimeout(5);
+    cl.SetReconnect(false);
+    ASSERT_TRUE(cl.connect("127.0.0.1", "u", "", "", srv.port(), "", false, 0)) << cl.GetLastError();
+    EXPECT_NE(flagsOf(login) & CLIENT_SESSION_TRACK, 0u);
+    EXPECT_TRUE(cl.TracksSession());
+    EXPECT_EQ(cl.realquery("set names sjis"), 0) << cl.GetLastError();
+    EXPECT_STREQ(cl.Charset().name, "sjis");
+    EXPECT_EQ(cl.realquery("set time_zone = '+01:00'"), 0) << cl.GetLastError();
+    EXPECT_STREQ(cl.Charset().name, "sjis");
+    // A set this client does not know: escaping assumes the worst.
+    EXPECT_EQ(cl.realquery("set names koi9"), 0) << cl.GetLastError();
+    EXPECT_EQ(cl.Charset().kind, ckUnknown);
+    EXPECT_NE(cl.realquery("set names broken"), 0);
+    EXPECT_EQ(cl.GetLastErrorNo(), CR_SERVER_LOST);
+    cl.close();
+    srv.join();
+}

@@ -166,9 +166,10 @@ std::string hex(const std::string& bytes) {
     return out;
 }
 
-std::string greeting(std::uint32_t caps, bool secondPart, int protocol, const std::string& scramble) {
+std::string greeting(std::uint32_t caps, bool secondPart, int protocol, const std::string& scramble,
+                     const std::string& version) {
     std::string g(1, static_cast<char>(protocol));
-    g += "5.5.5-fake";
+    g += version;
     g.push_back('\0');
     g += le(77, 4);
     g += scramble.substr(0, 8);

@@ -61,7 +61,7 @@ std::string lenencStr(const std::string& s);
 std::string hex(const std::string& bytes);
 // A protocol-10 greeting; caps and whether the second scramble part is present.
 std::string greeting(std::uint32_t caps, bool secondPart = true, int protocol = 10,
-                     const std::string& scramble = "abcdefghijklmnopqrst");
+                     const std::string& scramble = "abcdefghijklmnopqrst", const std::string& version = "5.5.5-fake");
 // A greeting of a current server: the whole 32-bit capability word, the 20-character
 // scramble and, with CLIENT_PLUGIN_AUTH among caps, the name of the login method.
 std::string greeting41(std::uint32_t caps, const std::string& plugin,

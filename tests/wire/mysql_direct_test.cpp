@@ -146,6 +146,39 @@ TEST_F(MySQLDirectLive, ConnectAnswers) {
     mysql_close(h);
 }
 
+TEST_F(MySQLDirectLive, CharacterSetOptionAndSetNames) {
+    auto variable = [&](MySQLConnectionHandle* h) {
+        const std::string sql = "select concat(@@character_set_client, ',', @@character_set_results)";
+        EXPECT_EQ(mysql_real_query(h, sql.data(), static_cast<unsigned long>(sql.size())), 0) << mysql_error(h);
+        MySQLResultHandle* r = mysql_use_result(h);
+        MySQLRow row = r != nullptr ? mysql_fetch_row(r) : nullptr;
+        std::string value = row != nullptr && row[0] != nullptr ? row[0] : "?";
+        mysql_free_result(r);
+        return value;
+    };
+    EXPECT_STREQ(mysql_character_set_name(h_), "utf8mb4");
+    EXPECT_EQ(variable(h_), "utf8mb4,utf8mb4");
+
+    MySQLConnectionHandle* h = mysql_init(nullptr);
+    mysql_options(h, MYSQL_SET_CHARSET_NAME, "latin1");
+    ASSERT_NE(mysql_real_connect(h, server_->host.c_str(), server_->user.c_str(), server_->password.c_str(), "",
+                                 server_->port, nullptr, 0),
+              nullptr)
+        << mysql_error(h);
+    EXPECT_STREQ(mysql_character_set_name(h), "latin1");
+    EXPECT_EQ(variable(h), "latin1,latin1");
+    EXPECT_EQ(mysql_set_character_set(h, "gbk"), 0) << mysql_error(h);
+    EXPECT_STREQ(mysql_character_set_name(h), "gbk");
+    EXPECT_EQ(variable(h), "gbk,gbk");
+    char out[8];
+    EXPECT_EQ(mysql_real_escape_string(h, out, "\xbf'", 2), 4u);
+    EXPECT_EQ(std::string(out, 4), "\\\xbf\\'");
+    EXPECT_NE(mysql_set_character_set(h, "no-such-set"), 0);
+    EXPECT_EQ(mysql_errno(h), 2019u);
+    EXPECT_STREQ(mysql_character_set_name(h), "gbk");
+    mysql_close(h);
+}
+
 TEST_F(MySQLDirectLive, QuerySendsEveryGivenByte) {
     // A zero byte inside a literal reaches the server; cutting at it would leave "select 'a".
     const std::string sql("select 'a\0b'", 12);
