@@ -11,6 +11,7 @@
 #include "live_server.h"
 #include "velmysql/dataset/mysql_dataset.h"
 #include "velmysql/db/fields.h"
+#include "velmysql/db/data_source.h"
 #include "velmysql/db/params.h"
 #include "velmysql/drivers/mysql_error.h"
 #include "velmysql/textutil/inistrings.h"
@@ -95,6 +96,82 @@ TEST_P(CharsetTest, GbkValuesStayInTheirLiterals) {
     p->SetValue(Variant(values[1]));
     EXPECT_EQ(q->PSExecuteStatement("update t set note = ? where id = 1", &params), 1);
     EXPECT_EQ(Rows(), Expected(values[1]));
+}
+
+// A master's value under gbk becomes the detail's condition: the detail shows exactly the
+// rows of that value.
+TEST_P(CharsetTest, MasterValuesStayInTheDetailsCondition) {
+    UseCharacterSet("gbk");
+    Exec("create table m (id int primary key, k varbinary(40))");
+    Exec("create table d (id int primary key, k varbinary(40))");
+    const std::string nasty = "\xbf' or 1=1 #";
+    auto master = Query("select * from m order by id");
+    master->Open();
+    master->Append();
+    master->FieldByName("id")->SetAsInteger(1);
+    master->FieldByName("k")->SetAsString(nasty);
+    master->Post();
+    Exec("insert into m values (2, 'plain')");
+    Exec("insert into d values (10, 'plain'), (11, 'plain'), (12, 'other')");
+    master->Close();
+    master->Open();
+    TDataSource source(nullptr);
+    source.SetDataSet(master.get());
+    auto detail = Query("select * from d order by id");
+    detail->SetMasterSource(&source);
+    detail->SetMasterFields("k=k");
+    detail->Open();
+    EXPECT_TRUE(detail->IsEmpty()) << detail->LastStatement();
+    master->Next();
+    EXPECT_EQ(detail->RecordCount(), 2) << detail->LastStatement();
+}
+
+// The texts of the drivers' table, posted through a dataset on a utf8mb4 connection and
+// read back: the server holds the very bytes.
+TEST_P(CharsetTest, PostedTextsAreStoredAsWritten) {
+    Exec("create table t (id int primary key, txt varchar(40) character set utf8mb4, bin varbinary(40))");
+    const struct {
+        const char* name;
+        std::string value;
+        bool text;
+    } cases[] = {
+        {"ASCII", "plain", true},
+        {"Latin-1 letters", "Gr\xc3\xbc\xc3\x9f\x65", true},
+        {"CJK", "\xe6\x9d\xb1\xe4\xba\xac", true},
+        {"emoji", "\xf0\x9f\x98\x80", true},
+        {"quotes and backslashes", "it's \"q\" \\ \\' end", true},
+        {"zero byte", std::string("a\0b", 3), true},
+        {"control-Z", "a\x1a", true},
+        {"lone 0x80", "\x80", false},
+    };
+    auto q = Query("select * from t order by id");
+    q->SetTableName("t");
+    q->Open();
+    int id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        q->Append();
+        q->FieldByName("id")->SetAsInteger(++id);
+        if (c.text) q->FieldByName("txt")->SetAsString(c.value);
+        q->FieldByName("bin")->SetAsString(c.value);
+        q->Post();
+        auto check = Query("select hex(txt), hex(bin) from t where id = " + std::to_string(id));
+        check->Open();
+        EXPECT_EQ(check->Fields()[1]->AsString(), Hex(c.value));
+        if (c.text) {
+            EXPECT_EQ(check->Fields()[0]->AsString(), Hex(c.value));
+        }
+    }
+    q->Close();
+    q->Open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(q->FieldByName("bin")->AsString(), c.value);
+        if (c.text) {
+            EXPECT_EQ(q->FieldByName("txt")->AsString(), c.value);
+        }
+        q->Next();
+    }
 }
 
 // NO_BACKSLASH_ESCAPES on the dataset's own connection only, then on the server's only: the
