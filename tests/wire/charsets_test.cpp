@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "velmysql/wire/charsets.h"
@@ -87,6 +88,63 @@ TEST(Charsets, EscapeStringTable) {
         EXPECT_EQ(EscapeString(c.in, cs, c.noBackslashEscapes), c.out)
             << c.charset << (c.noBackslashEscapes ? " NO_BACKSLASH_ESCAPES" : "") << " escaping "
             << ::testing::PrintToString(c.in);
+    }
+}
+
+// How the server reads a quoted literal of a statement in character set cs: multibyte
+// characters whole, backslash escapes unless NO_BACKSLASH_ESCAPES, a doubled quote as one.
+// Absent when a quote ends the literal before its end (the rest would be SQL).
+std::optional<std::string> ServerReadsLiteral(const std::string& body, const TMysqlCharset& cs, bool noBackslash) {
+    const std::string query = body + "'";  // the closing quote is there when the server looks ahead
+    const auto* p = reinterpret_cast<const unsigned char*>(query.data());
+    const auto* end = p + query.size();
+    const std::size_t n = body.size();
+    std::string out;
+    for (std::size_t i = 0; i < n;) {
+        if (const unsigned l = MbCharLength(cs, p + i, end); l > 1) {
+            out.append(query, i, l);
+            i += l;
+            continue;
+        }
+        const char c = query[i];
+        if (c == '\\' && !noBackslash) {
+            if (i + 1 >= n) return std::nullopt;  // the backslash would take the closing quote
+            const char e = query[i + 1];
+            out += e == '0' ? '\0' : e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e == 'Z' ? '\x1a' : e;
+            i += 2;
+        } else if (c == '\'') {
+            if (i + 1 >= n || query[i + 1] != '\'') return std::nullopt;
+            out += '\'';
+            i += 2;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+// Random texts of the bytes that matter (quotes, backslashes, lead and trail bytes of every
+// multibyte set, digits of gb18030's four-byte characters): the server reads each escaped
+// text back as the original in every set and mode.
+TEST(Charsets, EscapedTextsReadBackAsWritten) {
+    const std::string alphabet = std::string("'\\\"\0\n\r\x1a 09a@", 14) + "\x30\x39\x40\x5c\x7e\x7f\x80\x81\x8e\x8f\x95"
+                                 "\x9f\xa0\xa1\xa4\xbf\xdf\xe0\xf7\xf9\xfc\xfe\xff";
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (const char* name : {"gbk", "big5", "sjis", "cp932", "gb18030", "ujis", "eucjpms", "euckr", "gb2312",
+                             "utf8mb4", "latin1"}) {
+        const TMysqlCharset& cs = *FindMysqlCharset(name);
+        for (int round = 0; round < 3000; ++round) {
+            std::string text;
+            for (std::size_t k = next() % 12; k > 0; --k) text += alphabet[next() % alphabet.size()];
+            for (bool noBackslash : {false, true}) {
+                const std::optional<std::string> read = ServerReadsLiteral(EscapeString(text, cs, noBackslash), cs, noBackslash);
+                ASSERT_TRUE(read.has_value()) << name << " " << ::testing::PrintToString(text);
+                ASSERT_EQ(*read, text) << name << (noBackslash ? " NO_BACKSLASH_ESCAPES " : " ")
+                                       << ::testing::PrintToString(text);
+            }
+        }
     }
 }
 
