@@ -160,11 +160,8 @@ MySQLConnectionHandle* TMySQLBase::Open(const std::string& host, const std::stri
                                                     "': the connection's character set is chosen with "
                                                     "default-character-set");
     const std::string characterSet = ConnectionCharacterSet();
-    if (const TMysqlCharset* cs = FindMysqlCharset(characterSet); cs == nullptr || cs->kind == ckWide)
-        throw EMySQLError(CR_CANT_READ_CHARSET,
-                          cs == nullptr ? FormatClientError(ClientErrorText(CR_CANT_READ_CHARSET), characterSet.c_str(),
-                                                            "compiled_in")
-                                        : "Character set '" + characterSet + "' cannot be used as a client character set");
+    if (const std::string refusal = CharsetNameRefusal(characterSet); !refusal.empty())
+        throw EMySQLError(CR_CANT_READ_CHARSET, refusal);
     MySQLConnectionHandle* handle = api_.mysql_init(nullptr);
     if (handle == nullptr) MySQLError(this, nullptr, -1, "Could not initialize mysql driver.", -1, -1);
     if (ownConnection_ == nullptr) ownConnection_ = handle;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "velmysql/wire/mysql_errors.h"
 #include "velmysql/wire/mysql_helpers.h"
 
 namespace velmysql {
@@ -60,6 +61,13 @@ const TMysqlCharset& DefaultMysqlCharset() { return *FindMysqlCharset("utf8mb4")
 const TMysqlCharset& UnknownMysqlCharset() {
     static constexpr TMysqlCharset unknown{"", 0, ckUnknown, 0};
     return unknown;
+}
+
+std::string CharsetNameRefusal(const std::string& name) {
+    const TMysqlCharset* cs = FindMysqlCharset(name);
+    if (cs == nullptr) return FormatClientError(ClientErrorText(CR_CANT_READ_CHARSET), name.c_str(), "compiled_in");
+    if (cs->kind == ckWide) return "Character set '" + name + "' cannot be used as a client character set";
+    return {};
 }
 
 bool IsMbLeadByte(const TMysqlCharset& cs, unsigned char c) {

@@ -138,12 +138,8 @@ bool TMysqlClient::connect(const std::string& host, const std::string& user, con
     secureAuth_ = (clientFlag & CLIENT_SECURE_CONNECTION) != 0;
     trySock_ = trySock;
     // A character set the client cannot escape for is refused before anything is sent.
-    const TMysqlCharset* asked = FindMysqlCharset(charsetName_);
-    if (asked == nullptr || asked->kind == ckWide) {
-        setError(CR_CANT_READ_CHARSET,
-                 asked == nullptr ? FormatClientError(ClientErrorText(CR_CANT_READ_CHARSET), charsetName_.c_str(),
-                                                      "compiled_in")
-                                  : "Character set '" + charsetName_ + "' cannot be used as a client character set");
+    if (const std::string refusal = CharsetNameRefusal(charsetName_); !refusal.empty()) {
+        setError(CR_CANT_READ_CHARSET, refusal);
         return false;
     }
 

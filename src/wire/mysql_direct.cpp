@@ -304,12 +304,12 @@ int mysql_set_character_set(MySQLConnectionHandle* mysql, const char* csname) {
     if (mysql == nullptr) return 1;
     TMySQLDirectClient* c = Client(mysql);
     const std::string name = Text(csname);
-    const TMysqlCharset* cs = FindMysqlCharset(name);
-    if (cs == nullptr || cs->kind == ckWide) {
+    if (const std::string refusal = CharsetNameRefusal(name); !refusal.empty()) {
         c->Net().Setlast_errorno(CR_CANT_READ_CHARSET);
-        c->Net().Setlast_error(FormatClientError(ClientErrorText(CR_CANT_READ_CHARSET), name.c_str(), "compiled_in"));
+        c->Net().Setlast_error(refusal);
         return 1;
     }
+    const TMysqlCharset* cs = FindMysqlCharset(name);
     // The name was checked above: it is one word of letters and digits.
     if (c->realquery("SET NAMES " + std::string(cs->name)) != 0) return 1;
     // A reconnect asks for it too; a server without session tracking is taken at its word.

@@ -44,6 +44,10 @@ const TMysqlCharset& DefaultMysqlCharset();
 // Stands for a set the server named that is not in the table (name empty, kind ckUnknown).
 const TMysqlCharset& UnknownMysqlCharset();
 
+// Why a client cannot speak the named set (unknown here, or one no client may speak, such
+// as ucs2): the text of error 2019. Empty when it can.
+std::string CharsetNameRefusal(const std::string& name);
+
 // The length of the multibyte character that starts at p (2 to 4), or 0 when the bytes
 // there are not one in this character set (always 0 for single-byte sets and UTF-8).
 unsigned MbCharLength(const TMysqlCharset& cs, const unsigned char* p, const unsigned char* end);
