@@ -34,15 +34,19 @@ TEST(VersionNumber, Texts) {
 
 TEST(ReservedWords, TextAndLookup) {
     const std::string& text = MySQLReservedWordText();
-    EXPECT_EQ(text.substr(0, 12), ",ACTION,ADD,");
+    EXPECT_EQ(text.substr(0, 23), ",ACCESSIBLE,ACTION,ADD,");
     EXPECT_EQ(text.substr(text.size() - 10), ",ZEROFILL,");
-    EXPECT_EQ(std::count(text.begin(), text.end(), ','), 240);  // 239 words
+    EXPECT_EQ(std::count(text.begin(), text.end(), ','), 329);  // 328 words
     struct Case {
         const char* word;
         bool reserved;
     } cases[] = {
         {"Select", true}, {"select", true}, {"ZEROFILL", true}, {"action", true}, {"selects", false},
         {"sel", false},   {"", false},      {"add,all", true},  {"customer", false}, {"sql_tsi_day", true},
+        // Words that current servers reserve.
+        {"range", true},  {"over", true},   {"except", true},   {"intersect", true}, {"rows", true},
+        {"signal", true}, {"recursive", true}, {"returning", true}, {"window", true}, {"lateral", true},
+        {"Row_Number", true}, {"offset", true}, {"value", true}, {"sql_cache", true},
     };
     for (const Case& c : cases) EXPECT_EQ(IsMySQLReservedWord(c.word), c.reserved) << c.word;
 }
