@@ -29,6 +29,20 @@ std::vector<std::string_view> DottedParts(std::string_view name) {
     return parts;
 }
 
+// The name between backquotes, every inner backquote doubled so that the name cannot leave
+// its quotes.
+std::string EncloseName(std::string_view name) {
+    std::string out;
+    out.reserve(name.size() + 2);
+    out += '`';
+    for (char c : name) {
+        out += c;
+        if (c == '`') out += '`';
+    }
+    out += '`';
+    return out;
+}
+
 }  // namespace
 
 const std::string& MySQLReservedWordText() {
@@ -108,30 +122,34 @@ bool IsEnclosedIdentifier(std::string_view name) {
     return true;
 }
 
-bool NeedsIdentifierQuotes(std::string_view name) {
-    if (name.empty() || IsEnclosedIdentifier(name)) return false;
-    if (IsMySQLReservedWord(name)) return true;
+namespace {
+
+// The rule for one name taken as it stands: the empty name, a reserved word, a name that
+// starts with a digit (it could read as a number) and one holding any character but '$',
+// digits, ASCII letters and '_' need backquotes.
+bool NameNeedsQuotes(std::string_view name) {
+    if (name.empty() || IsMySQLReservedWord(name)) return true;
     if (name.front() >= '0' && name.front() <= '9') return true;
     for (char c : name)
         if (!IsPlainIdentifierChar(static_cast<unsigned char>(c))) return true;
     return false;
 }
 
+}  // namespace
+
+bool NeedsIdentifierQuotes(std::string_view name) {
+    if (name.empty() || IsEnclosedIdentifier(name)) return false;
+    return NameNeedsQuotes(name);
+}
+
+std::string QuoteMySQLName(std::string_view name) {
+    return NameNeedsQuotes(name) ? EncloseName(name) : std::string(name);
+}
+
 std::string FormatMySQLIdentifier(std::string_view name) {
     if (!NeedsIdentifierQuotes(name)) return std::string(name);
     std::vector<std::string_view> parts = DottedParts(name);
-    if (parts.size() == 1 && parts.front().size() == name.size()) {
-        // One part: enclose it. Doubling every inner backquote keeps the name inside its quotes.
-        std::string out;
-        out.reserve(name.size() + 2);
-        out += '`';
-        for (char c : name) {
-            out += c;
-            if (c == '`') out += '`';
-        }
-        out += '`';
-        return out;
-    }
+    if (parts.size() == 1 && parts.front().size() == name.size()) return EncloseName(name);
     std::string out;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i > 0) out += '.';
