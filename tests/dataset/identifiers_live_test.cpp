@@ -225,6 +225,23 @@ TEST_P(IdentifiersLiveTest, EveryReservedWordAsAColumn) {
     EXPECT_EQ(Read(), expected) << q->LastStatement();
 }
 
+TEST_P(IdentifiersLiveTest, CreatedTableHasTheColumnsOfItsFieldDefinitions) {
+    // Field definitions often come from a result: their names are column names, each one
+    // name, not a qualified name nor a list.
+    const std::vector<std::string> names = {"id", "t.v", "`v`", "k,a", "a;b", "range"};
+    TMySQLTable made(nullptr);
+    made.SetServer(server.get());
+    made.SetTableName("t");
+    for (const std::string& name : names) made.FieldDefs().Add(name, ftInteger);
+    made.IndexDefs().Add("i.x", "range", TIndexOptions{});
+    made.CreateTable(true);
+    EXPECT_EQ(Read()["t"].columns, names);
+    auto index = Query("show index from t");
+    index->Open();
+    EXPECT_EQ(index->FieldByName("Key_name")->AsString(), "i.x");
+    EXPECT_EQ(index->FieldByName("Column_name")->AsString(), "range");
+}
+
 TEST_P(IdentifiersLiveTest, IndexFieldsAreWholeNames) {
     Exec("create table t (id int primary key, idx int, key (idx))");
     auto q = Query("select * from t");
