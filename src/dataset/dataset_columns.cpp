@@ -9,6 +9,7 @@
 #include "dataset/dataset_text.h"
 #include "velmysql/dataset/mysql_dataset.h"
 #include "velmysql/dataset/mysql_string_field.h"
+#include "velmysql/drivers/identifiers.h"
 #include "velmysql/rtl/strings.h"
 #include "velmysql/textutil/strutils.h"
 
@@ -17,34 +18,22 @@ namespace velmysql {
 namespace {
 
 using datasettext::EnumMembers;
-using datasettext::Upper;
-
-// Removes the first occurrence of Part (letter case ignored) from Text.
-void RemoveFirst(std::string& Text, const std::string& Part) {
-    if (Part.empty()) return;
-    const size_t at = Upper(Text).find(Upper(Part));
-    if (at != std::string::npos) Text.erase(at, Part.size());
-}
-
-// Replaces the first occurrence of Part (letter case ignored) in Text by With.
-void ReplaceFirst(std::string& Text, const std::string& Part, const std::string& With) {
-    if (Part.empty()) return;
-    const size_t at = Upper(Text).find(Upper(Part));
-    if (at != std::string::npos) Text.replace(at, Part.size(), With);
-}
 
 std::string Text(const char* value) { return value != nullptr ? std::string(value) : std::string(); }
 
-// "a.b.c" from the parts that are not empty.
-std::string Dotted(std::initializer_list<const std::string*> parts) {
+// "a.b.c" from the parts that are not empty; with Quote each part is quoted as the one name
+// it is, so that a dot or backquote inside a name never reads as a qualifier.
+std::string Dotted(std::initializer_list<const std::string*> parts, bool Quote = false) {
     std::string out;
     for (const std::string* part : parts) {
         if (part->empty()) continue;
         if (!out.empty()) out += '.';
-        out += *part;
+        out += Quote ? QuoteMySQLName(*part) : *part;
     }
     return out;
 }
+
+const std::string kNoName;
 
 // The members of an enum or set type text: "enum('a','b')" gives "a","b" (each in double
 // quotes, comma separated).
@@ -169,8 +158,6 @@ void TMySQLDatasetBase::ReadResultColumns() {
 }
 
 void TMySQLDatasetBase::AddResultColumn(const TMysql_FieldDef& Def) {
-    TMySQLBase* driver = server_->GetDriver();
-    auto quote = [driver](const std::string& name) { return driver->FormatIdentifier(name); };
     FieldEntry entry;
     TFieldInfo& info = entry.info;
     info.InResult = true;
@@ -184,24 +171,18 @@ void TMySQLDatasetBase::AddResultColumn(const TMysql_FieldDef& Def) {
         info.Database = Text(Def.db);
     }
     info.Flags = Def.flags;
-    std::string origin;
-    if (!info.Database.empty()) origin += quote(info.Database) + ".";
-    if (!info.OrgTable.empty()) origin += quote(info.OrgTable) + ".";
-    info.Origin = origin + quote(info.OrgName);
+    info.Origin = Dotted({&info.Database, &info.OrgTable, &info.OrgName}, true);
     info.QualifiedName = Dotted({&info.Database, &info.Table, &info.Name});
     if (!info.Table.empty()) {
         TTableInfo& t = tableInfos_[info.Table];
         t.Name = info.Table;
         t.OrgName = info.OrgTable;
         t.Database = info.Database;
-        t.QuotedName = (info.Database.empty() ? std::string() : quote(info.Database) + ".") + quote(info.OrgTable);
+        t.QuotedName = Dotted({&info.Database, &info.OrgTable}, true);
         if (info.Flags & column::kPrimaryKey) t.PrimaryKeys += info.Name + ",";
         if (info.Flags & column::kUniqueKey) t.UniqueKeys += info.Name + ",";
         if (info.Flags & column::kMultipleKey) t.IndexKeys += info.Name + ",";
     }
-    if (info.Flags & column::kPrimaryKey) primaryKeys_ += info.QualifiedName + ",";
-    if (info.Flags & column::kUniqueKey) uniqueKeys_ += info.QualifiedName + ",";
-    if (info.Flags & column::kMultipleKey) indexKeys_ += info.QualifiedName + ",";
     if (!info.Database.empty() && info.Database.find('#') == std::string::npos) databases_.insert(info.Database);
     // A new detail record takes the master's value of a linked column.
     const int link = masterLink_->DataSource() != nullptr ? masterFields_.IndexOfName(info.Name) : -1;
@@ -256,7 +237,10 @@ void TMySQLDatasetBase::AddCustomColumns() {
 void TMySQLDatasetBase::MakeNamesUnique() {
     const bool single =
         databases_.size() == 1 && (databaseName_.empty() || SameText(databaseName_, *databases_.begin()));
-    TMySQLBase* driver = server_->GetDriver();
+    // Origins name the database only when the result spans several, and the table only
+    // when it has several. They are built again from the names rather than cut out of the
+    // quoted text, where a name holding a dot or a quoted database could be cut wrongly.
+    const bool oneTable = (single || databases_.empty()) && tableInfos_.size() == 1;
     auto keyedBy = [this](const std::string& name) {
         for (size_t o = 0; o < fieldInfos_.size(); ++o)
             if (SameText(fieldInfos_[o].key, name)) return static_cast<int>(o);
@@ -264,47 +248,53 @@ void TMySQLDatasetBase::MakeNamesUnique() {
     };
     // A column without table and database keeps its name plus its position; any other
     // one goes by its qualified name (without the database in a single database).
-    auto rekey = [&](size_t o, const std::string& database, bool reduceOwn) {
+    auto rekey = [&](size_t o, bool reduceOwn) {
         FieldEntry& e = fieldInfos_[o];
         if (SameText(e.key, e.info.QualifiedName)) {
             e.key += "_" + std::to_string(o + 1);
             return;
         }
-        std::string qualified = e.info.QualifiedName;
-        if (single) RemoveFirst(qualified, database + ".");
+        std::string qualified = Dotted({single ? &kNoName : &e.info.Database, &e.info.Table, &e.info.Name});
         if (reduceOwn) e.info.QualifiedName = qualified;
-        e.key = qualified;
+        e.key = std::move(qualified);
     };
     for (size_t i = 0; i < fieldInfos_.size(); ++i) {
         FieldEntry& entry = fieldInfos_[i];
         if (!SameText(entry.key, entry.info.Name)) continue;
-        const std::string database = entry.info.Database;
-        rekey(i, database, true);
+        rekey(i, true);
         if (keyedBy(entry.info.Name) < 0) {
-            // The name was unique: the key lists name the column by it.
-            for (std::string* list : {&primaryKeys_, &uniqueKeys_, &indexKeys_}) {
-                if (single) RemoveFirst(*list, database + ".");
-                ReplaceFirst(*list, entry.info.QualifiedName, entry.info.Name);
-            }
-            entry.key = entry.info.Name;
+            entry.key = entry.info.Name;  // the name was unique
         } else {
             for (int o = keyedBy(entry.info.Name), guard = 0; o >= 0 && guard < FieldInfoCount();
                  o = keyedBy(entry.info.Name), ++guard)
-                rekey(static_cast<size_t>(o), database, false);
+                rekey(static_cast<size_t>(o), false);
         }
-        if (single) {
-            RemoveFirst(entry.info.Origin, driver->FormatIdentifier(database) + ".");
-            if (tableInfos_.size() == 1 && !entry.info.OrgTable.empty())
-                RemoveFirst(entry.info.Origin, driver->FormatIdentifier(entry.info.OrgTable) + ".");
-        } else if (databases_.empty() && tableInfos_.size() == 1 && !entry.info.OrgTable.empty()) {
-            RemoveFirst(entry.info.Origin, driver->FormatIdentifier(entry.info.OrgTable) + ".");
-        }
+        TFieldInfo& info = entry.info;
+        if (info.InResult)
+            info.Origin = Dotted({single ? &kNoName : &info.Database, oneTable ? &kNoName : &info.OrgTable, &info.OrgName},
+                                 true);
     }
     for (auto& [alias, table] : tableInfos_) {
         for (std::string* keys : {&table.PrimaryKeys, &table.UniqueKeys, &table.IndexKeys})
             if (!keys->empty() && keys->back() == ',') keys->pop_back();
-        if (single && !table.Database.empty()) RemoveFirst(table.QuotedName, driver->FormatIdentifier(table.Database) + ".");
+        if (single) table.QuotedName = QuoteMySQLName(table.OrgName);
     }
+    CollectKeyColumns();
+}
+
+void TMySQLDatasetBase::CollectKeyColumns() {
+    primaryKeyNames_.clear();
+    uniqueKeyNames_.clear();
+    indexKeyNames_.clear();
+    for (const FieldEntry& entry : fieldInfos_) {
+        if (!entry.info.InResult) continue;
+        if (entry.info.Flags & column::kPrimaryKey) primaryKeyNames_.push_back(entry.key);
+        if (entry.info.Flags & column::kUniqueKey) uniqueKeyNames_.push_back(entry.key);
+        if (entry.info.Flags & column::kMultipleKey) indexKeyNames_.push_back(entry.key);
+    }
+    primaryKeys_ = datasettext::JoinNames(primaryKeyNames_);
+    uniqueKeys_ = datasettext::JoinNames(uniqueKeyNames_);
+    indexKeys_ = datasettext::JoinNames(indexKeyNames_);
 }
 
 // ---------------------------------------------------------------- field definitions
@@ -342,7 +332,9 @@ void TMySQLDatasetBase::InternalInitFieldDefs() {
 TFieldClass TMySQLDatasetBase::GetFieldClass(TFieldType FieldType) { return DefaultFieldClasses(FieldType); }
 
 bool TMySQLDatasetBase::GetIsIndexField(TField* Field) {
-    return Upper(indexKeys_).find(Upper(Field->FieldName())) != std::string::npos;
+    // The field's own name among the index columns: "id" is no index field because "idx" is.
+    return std::any_of(indexKeyNames_.begin(), indexKeyNames_.end(),
+                       [Field](const std::string& name) { return SameText(name, Field->FieldName()); });
 }
 
 int TMySQLDatasetBase::GetStringType(TField* Field) {

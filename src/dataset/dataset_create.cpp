@@ -105,7 +105,10 @@ std::string TMySQLDatasetBase::TableCreationScript() { return CreateTable(false)
 std::string TMySQLDatasetBase::CreateTable(bool Execute) {
     if (tableName_.empty()) return {};
     // Names are quoted by MySQL's rules also when there is no server to ask, so that a
-    // script built without one is as safe to run as one built with it.
+    // script built without one is as safe to run as one built with it. The database and
+    // table are written by the user and may be qualified or quoted; a column or index name
+    // is one name whatever it holds (field definitions often come from a result, where a
+    // column "t.v" must not become column v of table t).
     auto quote = [this](std::string_view Name) {
         return server_ != nullptr ? server_->FormatIdentifier(Name) : FormatMySQLIdentifier(Name);
     };
@@ -126,7 +129,7 @@ std::string TMySQLDatasetBase::CreateTable(bool Execute) {
     } else {
         for (int i = 0; i < fieldDefs.Count(); ++i) {
             const TFieldDef& def = *fieldDefs[i];
-            lines.Add(quote(def.Name()));
+            lines.Add(QuoteMySQLName(def.Name()));
             lines.Add(TypeLine(def));
         }
         const TIndexDefs& indexDefs = *indexDefs_;
@@ -135,16 +138,16 @@ std::string TMySQLDatasetBase::CreateTable(bool Execute) {
             if (index.Options().Contains(ixPrimary))
                 lines.Add(" primary key (");
             else if (index.Options().Contains(ixUnique))
-                lines.Add(" unique index " + quote(index.Name()) + " (");
+                lines.Add(" unique index " + QuoteMySQLName(index.Name()) + " (");
             else
-                lines.Add(" index " + quote(index.Name()) + " (");
+                lines.Add(" index " + QuoteMySQLName(index.Name()) + " (");
             // The names are separated by ";" or ","; a blank inside a name belongs to it.
             std::string fields;
             datasettext::ForEachName(index.Fields(), [&](const std::string& Name) {
                 const std::string_view name = TrimBlanks(Name);
                 if (name.empty()) return;
                 if (!fields.empty()) fields += ',';
-                fields += quote(name);
+                fields += QuoteMySQLName(name);
             });
             lines.Add(fields + "),");
         }

@@ -17,7 +17,7 @@ namespace velmysql {
 
 namespace {
 
-// The separators of the names in FieldName and in the key lists.
+// The separators of the names in FieldName.
 constexpr const char* kNameSeparators = ",;";
 
 // Fields compared by their exact text only: a float, blob or memo value does not name a
@@ -265,8 +265,9 @@ std::string TMySQLDatasetBase::GetMacroValue(const std::string& Name, const std:
     if (n == "$TABLENAME") {
         if (!T.empty()) return T;
         if (!tableName_.empty()) return FormatIdentifier(tableName_);
-        // The name is quoted already, and the driver leaves quoted parts as they are.
-        if (!tableInfos_.empty()) return FormatIdentifier(tableInfos_.begin()->second.QuotedName);
+        // Quoted already, from the names the server gave: formatting it again could only
+        // take it apart.
+        if (!tableInfos_.empty()) return tableInfos_.begin()->second.QuotedName;
         return "PleaseSpecifyATableNameProperty";
     }
     if (n == "$FIELDNAME") return FormatIdentifier(WordInStr(1, fieldName_, kNameSeparators));
@@ -283,13 +284,13 @@ std::string TMySQLDatasetBase::GetMacroValue(const std::string& Name, const std:
     if (n == "$UNMODIFIED$FIELD$VALUES") return ModifiedColumns(false, ColumnList::Values, T);
     if (n == "$OLD$FIELDS&VALUES") return RowCondition(T, false);
     if (n == "$PRIMARYFIELDS&VALUES") {
-        if (!primaryKeys_.empty()) return KeyCondition(primaryKeys_, T);
-        if (!fieldName_.empty()) return KeyCondition(fieldName_, T);
+        if (!primaryKeyNames_.empty()) return KeyCondition(primaryKeyNames_, T);
+        if (!fieldName_.empty()) return KeyCondition(datasettext::NameList(fieldName_), T);
         return RowCondition(T, true);
     }
-    if (n == "$UNIQUEFIELDS&VALUES") return KeyCondition(uniqueKeys_, T);
-    if (n == "$MULTIFIELDS&VALUES") return KeyCondition(indexKeys_, T);
-    if (n == "$FIELDNAMES&VALUES") return KeyCondition(fieldName_, T);
+    if (n == "$UNIQUEFIELDS&VALUES") return KeyCondition(uniqueKeyNames_, T);
+    if (n == "$MULTIFIELDS&VALUES") return KeyCondition(indexKeyNames_, T);
+    if (n == "$FIELDNAMES&VALUES") return KeyCondition(datasettext::NameList(fieldName_), T);
     if (n == "$FIELDNAMES&VALUES$COMMA") {
         const TRowValues* values = ActiveValues();
         if (values == nullptr) return std::string();
@@ -367,7 +368,8 @@ std::string TMySQLDatasetBase::ModifiedColumns(bool Modified, ColumnList What, c
                 list += '=';
                 AppendFieldLiteral(list, field, values);
                 break;
-            case ColumnList::Names: Join(list, FormatIdentifier(field->Origin())); break;
+            // The origin is quoted already, part by part, as the names' own text requires.
+            case ColumnList::Names: Join(list, field->Origin()); break;
             case ColumnList::Values:
                 if (!list.empty()) list += ',';
                 AppendFieldLiteral(list, field, values);
@@ -402,16 +404,17 @@ std::string TMySQLDatasetBase::Comparison(TField* Field, const TRowValues* Value
     return out;
 }
 
-std::string TMySQLDatasetBase::KeyCondition(const std::string& Names, const std::string& TableRestriction) {
+std::string TMySQLDatasetBase::KeyCondition(const std::vector<std::string>& Names,
+                                            const std::string& TableRestriction) {
     const TRowValues* values = editCopy_ != nullptr ? editCopy_.get() : ActiveValues();
     if (ActiveValues() == nullptr) return std::string();
     std::string condition;
-    datasettext::ForEachName(Names, [&](const std::string& name) {
+    for (const std::string& name : Names) {
         TField* field = FindField(name);
-        if (field == nullptr || IsInexact(field)) return;
-        if (!TableRestriction.empty() && !BelongsToTable(field, TableRestriction)) return;
+        if (field == nullptr || IsInexact(field)) continue;
+        if (!TableRestriction.empty() && !BelongsToTable(field, TableRestriction)) continue;
         condition += Comparison(field, values);
-    });
+    }
     return EndCondition(std::move(condition));
 }
 

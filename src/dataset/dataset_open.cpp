@@ -90,12 +90,7 @@ void TMySQLDatasetBase::InternalOpenResultBlock() {
         allFetched_ = true;
         return;
     }
-    primaryKeys_.clear();
-    uniqueKeys_.clear();
-    indexKeys_.clear();
     ReadResultColumns();
-    for (std::string* list : {&primaryKeys_, &uniqueKeys_, &indexKeys_})
-        if (!list->empty() && list->back() == ',') list->pop_back();
     runningWidth_ += runningWidth_ <= 1 ? 2 : 3;
     recordSize_ = static_cast<int>(runningWidth_ + sizeof(TRecInfo));
     allFetched_ = false;

@@ -23,13 +23,16 @@ namespace {
 
 TRecInfo* Rec(TRecordBuffer Buffer) { return static_cast<TRecInfo*>(Buffer); }
 
-// ",A,B," of two comma lists in upper case: a name is in it when ",NAME," occurs.
-std::string KeyNames(const std::string& First, const std::string& Second) {
-    return datasettext::Upper("," + First + "," + Second + ",");
+// The primary key columns and the names FieldName lists: the columns that name the row.
+std::vector<std::string> KeyNames(const std::vector<std::string>& PrimaryKeys, const std::string& FieldName) {
+    std::vector<std::string> names = PrimaryKeys;
+    datasettext::ForEachName(FieldName, [&names](std::string name) { names.push_back(std::move(name)); });
+    return names;
 }
 
-bool InKeyNames(const std::string& Keys, const std::string& Name) {
-    return Keys.find(datasettext::Upper("," + Name + ",")) != std::string::npos;
+// Whole names compared, letter case ignored: a column "k,a" is no key because k and a are.
+bool InKeyNames(const std::vector<std::string>& Keys, const std::string& Name) {
+    return std::any_of(Keys.begin(), Keys.end(), [&Name](const std::string& key) { return SameText(key, Name); });
 }
 
 }  // namespace
@@ -174,7 +177,7 @@ void TMySQLDatasetBase::RunInTransaction(F&& Body) {
 // ---------------------------------------------------------------- changed columns
 
 bool TMySQLDatasetBase::CheckChanged() {
-    const std::string keys = KeyNames(primaryKeys_, fieldName_);
+    const std::vector<std::string> keys = KeyNames(primaryKeyNames_, fieldName_);
     for (const FieldEntry& entry : fieldInfos_)
         if (entry.info.Modified && !InKeyNames(keys, entry.info.Name)) return true;
     return false;
@@ -198,7 +201,7 @@ void TMySQLDatasetBase::InternalEdit() {
 
 void TMySQLDatasetBase::InternalInsert() {
     // Key columns always take part in the insert.
-    const std::string keys = KeyNames(fieldName_, primaryKeys_);
+    const std::vector<std::string> keys = KeyNames(primaryKeyNames_, fieldName_);
     for (FieldEntry& entry : fieldInfos_)
         if (InKeyNames(keys, entry.info.Name)) entry.info.Modified = entry.info.InResult;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "velmysql/rtl/strings.h"
@@ -35,7 +36,9 @@ inline uint64_t BitValue(std::string_view bytes) {
     return value;
 }
 
-// Calls Visit for each name of a list separated by "," or ";" (empty names skipped).
+// Calls Visit for each name of a list separated by "," or ";" (empty names skipped). Such
+// lists are what users write (FieldName, an index's fields); names the server reports are
+// never joined into one, since a column may be called "k,a".
 template <class F>
 void ForEachName(std::string_view names, F&& Visit) {
     std::size_t i = 0;
@@ -45,6 +48,23 @@ void ForEachName(std::string_view names, F&& Visit) {
         if (stop > i) Visit(std::string(names.substr(i, stop - i)));
         i = stop + 1;
     }
+}
+
+// The names of such a list, in order.
+inline std::vector<std::string> NameList(std::string_view names) {
+    std::vector<std::string> list;
+    ForEachName(names, [&list](std::string name) { list.push_back(std::move(name)); });
+    return list;
+}
+
+// The names joined by ",", as the key lists are shown.
+inline std::string JoinNames(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        if (!text.empty()) text += ',';
+        text += name;
+    }
+    return text;
 }
 
 }  // namespace velmysql::datasettext

@@ -269,13 +269,6 @@ protected:
         }
         return rows;
     }
-    std::vector<std::string> Tables() {
-        TStringList list;
-        server->GetTableNames(server->DatabaseName(), list);
-        std::vector<std::string> names;
-        for (int i = 0; i < list.Count(); ++i) names.push_back(list.Line(i));
-        return names;
-    }
 };
 
 TEST_P(CreateTableLive, EveryFieldKindMakesItsColumn) {
@@ -370,7 +363,7 @@ TEST_P(CreateTableLive, TemporaryTableLivesOnTheDatasetsConnection) {
     EXPECT_TRUE(t->Active());
     EXPECT_EQ(t->FieldDefs()[0]->Name(), "v");
     // A temporary table is not among the database's tables.
-    for (const std::string& name : Tables()) EXPECT_NE(name, "scratch");
+    for (const std::string& name : TableNames()) EXPECT_NE(name, "scratch");
 }
 
 TEST_P(CreateTableLive, WithoutTableDefinitionsTheIdTableIsMade) {
@@ -392,7 +385,7 @@ TEST_P(CreateTableLive, FailingScriptRaisesAndTheDatasetStaysClosed) {
         EXPECT_EQ(e.ErrorCode(), 1072) << e.Message();
     }
     EXPECT_FALSE(t->Active());
-    for (const std::string& name : Tables()) EXPECT_NE(name, "broken");
+    for (const std::string& name : TableNames()) EXPECT_NE(name, "broken");
 }
 
 TEST_P(CreateTableLive, ScriptOfAnotherDatabaseSelectsIt) {
@@ -433,7 +426,7 @@ TEST_P(CreateTableLive, DatabaseScriptHoldsTheTablesOfAutoCreateDatasets) {
     // The script runs: the database is made afresh with both tables.
     Exec("create table leftover (x int)");
     server->CreateDatabase(true);
-    EXPECT_EQ(Tables(), (std::vector<std::string>{"notes", "orders"}));
+    EXPECT_EQ(TableNames(), (std::vector<std::string>{"notes", "orders"}));
     EXPECT_EQ(server->ConnectionDatabase(nullptr), server->DatabaseName());
 }
 

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/test_server.h"
+#include "velmysql/rtl/strings.h"
 #include "velmysql/server/mysql_server.h"
 
 namespace velmysql::test {
@@ -57,6 +59,14 @@ protected:
         if (server) server->ExecSQL("drop database if exists " + server->FormatIdentifier(server->DatabaseName()));
     }
     void Exec(const std::string& sql) { server->ExecSQL(sql); }
+    // The tables of the test's database, as the server lists them.
+    std::vector<std::string> TableNames() {
+        TStringList list;
+        server->GetTableNames(server->DatabaseName(), list);
+        std::vector<std::string> names;
+        for (int i = 0; i < list.Count(); ++i) names.push_back(list.Line(i));
+        return names;
+    }
     std::unique_ptr<TMySQLServer> server;
 };
 

@@ -160,6 +160,8 @@ TEST_P(OpenFetchTest, JoinKeysAndOrigins) {
     EXPECT_EQ(q->FieldByName("b.id")->AsInteger(), 7);
     EXPECT_EQ(q->TableInfos().size(), 2u);
     EXPECT_EQ(q->Fields()[2]->Origin(), "a.v") << "one database: no database in the origin";
+    // The key list names each key column by its field's name.
+    EXPECT_EQ(q->PrimaryKeyList(), "a.id,b.id");
 
     auto single = Query("select id, v from a");
     single->Open();

@@ -34,50 +34,63 @@ TEST(VersionNumber, Texts) {
 
 TEST(ReservedWords, TextAndLookup) {
     const std::string& text = MySQLReservedWordText();
-    EXPECT_EQ(text.substr(0, 12), ",ACTION,ADD,");
+    EXPECT_EQ(text.substr(0, 23), ",ACCESSIBLE,ACTION,ADD,");
     EXPECT_EQ(text.substr(text.size() - 10), ",ZEROFILL,");
-    EXPECT_EQ(std::count(text.begin(), text.end(), ','), 240);  // 239 words
+    EXPECT_EQ(std::count(text.begin(), text.end(), ','), 329);  // 328 words
     struct Case {
         const char* word;
         bool reserved;
     } cases[] = {
         {"Select", true}, {"select", true}, {"ZEROFILL", true}, {"action", true}, {"selects", false},
         {"sel", false},   {"", false},      {"add,all", true},  {"customer", false}, {"sql_tsi_day", true},
+        // Words that current servers reserve.
+        {"range", true},  {"over", true},   {"except", true},   {"intersect", true}, {"rows", true},
+        {"signal", true}, {"recursive", true}, {"returning", true}, {"window", true}, {"lateral", true},
+        {"Row_Number", true}, {"offset", true}, {"value", true}, {"sql_cache", true},
     };
     for (const Case& c : cases) EXPECT_EQ(IsMySQLReservedWord(c.word), c.reserved) << c.word;
 }
 
 TEST(Identifiers, QuotingAndFormatting) {
+    // formatted: a name as a user writes it (FormatIdentifier); oneName: the same text as a
+    // name the server reported, which is always one name whatever it holds.
     struct Case {
         const char* name;
         bool quote;
         const char* formatted;
+        const char* oneName;
     } cases[] = {
-        {"customer", false, "customer"},
-        {"my_col$2", false, "my_col$2"},
-        {"order", true, "`order`"},
-        {"select", true, "`select`"},
-        {"my table", true, "`my table`"},
-        {"2nd", true, "`2nd`"},
-        {"stra\xdf" "e", true, "`stra\xdf" "e`"},  // a byte above 127
-        {"a-b", true, "`a-b`"},
-        {"", false, ""},
-        {"shop.order", true, "shop.`order`"},
-        {"db.my table", true, "db.`my table`"},
-        {"a..b", true, "a.b"},
-        {"shop.customer", true, "shop.customer"},
+        {"customer", false, "customer", "customer"},
+        {"my_col$2", false, "my_col$2", "my_col$2"},
+        {"order", true, "`order`", "`order`"},
+        {"select", true, "`select`", "`select`"},
+        {"range", true, "`range`", "`range`"},
+        {"my table", true, "`my table`", "`my table`"},
+        {"2nd", true, "`2nd`", "`2nd`"},
+        {"stra\xdf" "e", true, "`stra\xdf" "e`", "`stra\xdf" "e`"},  // a byte above 127
+        {"a-b", true, "`a-b`", "`a-b`"},
+        {"", false, "", "``"},
+        {"shop.order", true, "shop.`order`", "`shop.order`"},
+        {"db.my table", true, "db.`my table`", "`db.my table`"},
+        {"a..b", true, "a.b", "`a..b`"},
+        {"shop.customer", true, "shop.customer", "`shop.customer`"},
+        {"t.v", true, "t.v", "`t.v`"},
+        {"k,a", true, "`k,a`", "`k,a`"},
+        {"a;b", true, "`a;b`", "`a;b`"},
         // Inner backquotes are doubled, so the name cannot leave its quotes.
-        {"a`b", true, "`a``b`"},
-        {"x` ; drop table t; `", true, "`x`` ; drop table t; ```"},
-        {"`abc", true, "```abc`"},
-        // Names already enclosed pass unchanged, also with doubled inner backquotes.
-        {"`my table`", false, "`my table`"},
-        {"`a``b`", false, "`a``b`"},
-        {"`a.b`", false, "`a.b`"},
-        {"`my db`.`t`", true, "`my db`.`t`"},
-        {"`my db`.order", true, "`my db`.`order`"},
+        {"a`b", true, "`a``b`", "`a``b`"},
+        {"x` ; drop table t; `", true, "`x`` ; drop table t; ```", "`x`` ; drop table t; ```"},
+        {"`abc", true, "```abc`", "```abc`"},
+        // Names already enclosed pass unchanged, also with doubled inner backquotes; a
+        // column really called that is another column.
+        {"`my table`", false, "`my table`", "```my table```"},
+        {"`a``b`", false, "`a``b`", "```a````b```"},
+        {"`a.b`", false, "`a.b`", "```a.b```"},
+        {"`v`", false, "`v`", "```v```"},
+        {"`my db`.`t`", true, "`my db`.`t`", "```my db``.``t```"},
+        {"`my db`.order", true, "`my db`.`order`", "```my db``.order`"},
         // Starts and ends with a backquote but is not one identifier.
-        {"`a`b`", true, "```a``b```"},
+        {"`a`b`", true, "```a``b```", "```a``b```"},
     };
     testing::ResetWorld();
     testing::FakeDriver d;
@@ -85,6 +98,7 @@ TEST(Identifiers, QuotingAndFormatting) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(d.QuoteIdentifier(c.name), c.quote);
         EXPECT_EQ(d.FormatIdentifier(c.name), c.formatted);
+        EXPECT_EQ(QuoteMySQLName(c.name), c.oneName);
     }
     // Quoting does not depend on the connection state.
     d.Open("h", "u", "p", 1, 0, "");

@@ -279,6 +279,8 @@ public:
     int FindFieldInfo(const std::string& Name) const;
     const std::map<std::string, TTableInfo, TNameLess>& TableInfos() const { return tableInfos_; }
     const std::set<std::string, TNameLess>& Databases() const { return databases_; }
+    // The key columns by their field names, joined by "," for display; the statements
+    // name the columns from the lists themselves, where "k,a" stays one name.
     const std::string& PrimaryKeyList() const { return primaryKeys_; }
     const std::string& UniqueKeyList() const { return uniqueKeys_; }
     const std::string& IndexKeyList() const { return indexKeys_; }
@@ -489,7 +491,7 @@ private:
     bool BelongsToTable(const TField* Field, const std::string& TableRestriction) const;
     // "(column=value) AND " naming the row by one field.
     std::string Comparison(TField* Field, const TRowValues* Values);
-    std::string KeyCondition(const std::string& Names, const std::string& TableRestriction);
+    std::string KeyCondition(const std::vector<std::string>& Names, const std::string& TableRestriction);
     std::string RowCondition(const std::string& TableRestriction, bool SkipInexact);
     enum class ColumnList { FieldsAndValues, Names, Values };
     std::string ModifiedColumns(bool Modified, ColumnList What, const std::string& TableRestriction);
@@ -498,6 +500,9 @@ private:
     void AddResultColumn(const TMysql_FieldDef& Def);
     void AddCustomColumns();
     void MakeNamesUnique();
+    // The key lists from the flags of the result columns, after their names were made
+    // unique.
+    void CollectKeyColumns();
     void RetrieveFieldValues();
     void ConvertSetValues(int Column);
     void RetrieveIndexDefs();
@@ -555,6 +560,9 @@ private:
         std::vector<std::string> statements;
     } lastSplit_;
     std::unique_ptr<TParams> macros_;
+    // The result's key columns, each by the name its field is found by, in column order;
+    // the texts are the same joined by ",".
+    std::vector<std::string> primaryKeyNames_, uniqueKeyNames_, indexKeyNames_;
     std::string primaryKeys_, uniqueKeys_, indexKeys_;
     std::string affectedRows_ = "0";
     std::string queryInfo_;

@@ -23,10 +23,19 @@ bool IsEnclosedIdentifier(std::string_view name);
 // is already enclosed need none.
 bool NeedsIdentifierQuotes(std::string_view name);
 
-// The name ready to be placed in a statement. An enclosed name or one that needs no quotes
-// comes back unchanged; a name without a dot outside backquotes is enclosed, its inner
-// backquotes doubled; a dotted name has each of its parts formatted on its own (empty parts
-// vanish, so "a..b" gives "a.b").
+// A name as a user writes it (a property, a template, an argument), ready to be placed in a
+// statement: it may already be quoted, and may be qualified. An enclosed name or one that
+// needs no quotes comes back unchanged; a name without a dot outside backquotes is
+// enclosed, its inner backquotes doubled; a dotted name has each of its parts formatted on
+// its own (empty parts vanish, so "a..b" gives "a.b").
 std::string FormatMySQLIdentifier(std::string_view name);
+
+// One name exactly as the server reports it (a database, table or column name), ready to
+// stand in a statement as that one name. It is enclosed in backquotes, inner backquotes
+// doubled, when it is empty, a reserved word, starts with a digit or holds any character
+// but '$', digits, ASCII letters and '_'; otherwise it comes back unchanged. Unlike
+// FormatMySQLIdentifier it never splits at dots and never takes backquotes as quoting: a
+// column may be called "t.v" or "`v`", and must not turn into column v.
+std::string QuoteMySQLName(std::string_view name);
 
 }  // namespace velmysql
