@@ -127,9 +127,13 @@ TEST_P(TextFidelity, TextsAreStoredAsWritten) {
     ASSERT_TRUE(MariadbClient(*server_,
                               "insert into drv_text_cli values (2, 'Gr\xc3\xbc\xc3\x9f\x65, \xc3\x86r\xc3\xb8'), "
                               "(3, '\xe6\x9d\xb1\xe4\xba\xac'), (4, '\xf0\x9f\x98\x80');\n"));
+    // Stored alike, and read back through this driver as the very bytes.
     auto rows = AllRows(d, conn_,
-                        "select c.id, hex(c.txt) = hex(t.txt) from drv_text_cli c join drv_text t using (id) order by id");
-    EXPECT_EQ(rows, (std::vector<testing::Row>{{"2", "1"}, {"3", "1"}, {"4", "1"}}));
+                        "select c.id, hex(c.txt) = hex(t.txt), c.txt from drv_text_cli c join drv_text t using (id) "
+                        "order by id");
+    EXPECT_EQ(rows, (std::vector<testing::Row>{{"2", "1", cases[1].value},
+                                               {"3", "1", cases[2].value},
+                                               {"4", "1", cases[3].value}}));
     Exec(d, conn_, "drop table drv_text_cli");
     Exec(d, conn_, "drop table drv_text");
 }
