@@ -10,6 +10,7 @@
 #include "velmysql/rtl/exception.h"
 #include "velmysql/rtl/strings.h"
 #include "velmysql/server/mysql_server.h"
+#include "velmysql/textutil/inistrings.h"
 #include "velmysql/wire/mysql_ct.h"
 #include "velmysql/wire/mysql_errors.h"
 
@@ -87,6 +88,11 @@ std::unique_ptr<TMySQLServer> MakeServer(const ShellOptions& Options) {
             if (!Options.database.empty()) server->SetDatabaseName(Options.database);
             break;
     }
+    // The [client] section is read for every driver kind and every connection the server
+    // opens: its own, the grid's private ones, the one that stops a long statement.
+    if (!Options.characterSet.empty())
+        server->SetParamsText(
+            WriteIniString(server->Params().Text(), "client", "default-character-set", Options.characterSet));
     if (!Options.clientLibrary.empty())
         if (auto* library = dynamic_cast<TMySQLLibrary*>(server->GetDriver())) library->SetClientDLL(Options.clientLibrary);
     return server;

@@ -97,17 +97,21 @@ void GridScreen::Repaint() { clearok(stdscr, TRUE); }
 // ---------------------------------------------------------------- the bottom line
 
 LineEdit EditLine(GridScreen& Screen, const std::string& Prompt, const std::string& Initial, bool AllowNull,
-                  const std::function<void()>& Redraw) {
+                  const std::string& Charset, const std::function<void()>& Redraw) {
     using namespace gridkeys;
     std::wstring text = termtext::Decode(Initial);
     size_t cursor = text.size();
     size_t first = 0;  // the first character shown
     Screen.ShowCursor(true);
     LineEdit result;
+    std::string notice;  // why the last key typed nothing, until the next key
     for (;;) {
         Redraw();
         const int y = Screen.Lines() - 1;
-        Screen.PutLine(y - 1, kEditHelpLine);
+        if (notice.empty())
+            Screen.PutLine(y - 1, kEditHelpLine);
+        else
+            Screen.PutLine(y - 1, notice, A_BOLD);
         const int shownPromptWidth = std::min(termtext::DisplayWidth(Prompt), Screen.Columns() / 2);
         const std::wstring prompt = termtext::Fit(Prompt, shownPromptWidth);
         const int room = std::max(1, Screen.Columns() - shownPromptWidth - 1);
@@ -133,6 +137,7 @@ LineEdit EditLine(GridScreen& Screen, const std::string& Prompt, const std::stri
         Screen.Refresh();
 
         const Key key = Screen.ReadKey();
+        if (!key.IsFunction(KEY_RESIZE)) notice.clear();
         if (IsEnter(key)) {
             result.text = termtext::Encode(text);
             result.outcome = AllowNull && result.text == kNullText ? LineEdit::StoredNull : LineEdit::Stored;
@@ -162,7 +167,9 @@ LineEdit EditLine(GridScreen& Screen, const std::string& Prompt, const std::stri
         } else if (key.IsFunction(KEY_RESIZE)) {
             Screen.Repaint();
         } else if (!key.Function && key.Code >= 0x20 && key.Code != kDeleteChar) {
-            text.insert(cursor++, 1, static_cast<wchar_t>(key.Code));
+            const wchar_t typed = static_cast<wchar_t>(key.Code);
+            notice = termtext::Untypable(typed, Charset);
+            if (notice.empty()) text.insert(cursor++, 1, typed);
         }
     }
     Screen.ShowCursor(false);

@@ -50,8 +50,10 @@ struct LineEdit {
 
 // Edits Initial on the bottom line after Prompt. Enter stores, Escape leaves; with
 // AllowNull, Ctrl-N stores NULL. Redraw paints the rest of the screen (after a resize).
+// The text goes to a connection that speaks Charset: a typed character that would not
+// reach it as itself is refused with a notice.
 LineEdit EditLine(GridScreen& Screen, const std::string& Prompt, const std::string& Initial, bool AllowNull,
-                  const std::function<void()>& Redraw);
+                  const std::string& Charset, const std::function<void()>& Redraw);
 
 // Asks Question on the bottom line and answers the first key among Answers (lower-case
 // letters); Escape answers nullopt.

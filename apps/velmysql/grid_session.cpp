@@ -8,6 +8,7 @@
 #include "grid_pane.h"
 #include "grid_screen.h"
 #include "velmysql/dataset/mysql_dataset.h"
+#include "velmysql/drivers/mysql_base.h"
 #include "velmysql/rtl/exception.h"
 #include "velmysql/server/mysql_server.h"
 #include "velmysql/textutil/strutils.h"
@@ -43,6 +44,15 @@ bool Editing(const TDataSet& Dataset) { return Dataset.State() == dsEdit || Data
 
 int Waiting(TMySQLDatasetBase& Dataset) { return Dataset.SQLCached().Count(); }
 
+// The character set the text typed for Dataset is sent in: its own connection's, or the
+// server's while it holds none (its private connections are opened with the same
+// settings).
+std::string CharsetFor(TMySQLServer& Server, TMySQLDatasetBase& Dataset) {
+    MySQLConnectionHandle* handle = Dataset.ConnectionHandle();
+    if (handle == nullptr) handle = Server.ServerHandle();
+    TMySQLBase* driver = Server.GetDriver();
+    return driver != nullptr && handle != nullptr ? driver->CharacterSetName(handle) : std::string();
+}
 
 }  // namespace
 
@@ -243,7 +253,8 @@ void GridSession::EditCell(GridPane& Pane) {
     // A blob's text is its bytes (its Text names the type); the edit line keeps the bytes
     // that are not characters, so an edit changes only what the user changed.
     const std::string initial = wasNull ? std::string() : field->IsBlob() ? field->AsString() : field->Text();
-    const LineEdit edit = EditLine(screen_, field->DisplayLabel() + ": ", initial, true, [this] { Draw(); });
+    const LineEdit edit = EditLine(screen_, field->DisplayLabel() + ": ", initial, true, CharsetFor(server_, ds),
+                                   [this] { Draw(); });
     if (edit.outcome == LineEdit::Left) return;
     const bool unchanged = edit.outcome == LineEdit::StoredNull ? wasNull : edit.text == initial;
     if (unchanged) {
@@ -402,8 +413,8 @@ void GridSession::EditFilter(GridPane& Pane) {
     if (!OwnCacheMayGo(Pane, "Filtering")) return;
     const std::string before = ds.Filter();
     const bool wasOn = ds.Filtered();
-    const LineEdit edit =
-        EditLine(screen_, "Filter (SQL condition, empty for none): ", before, false, [this] { Draw(); });
+    const LineEdit edit = EditLine(screen_, "Filter (SQL condition, empty for none): ", before, false,
+                                   CharsetFor(server_, ds), [this] { Draw(); });
     if (edit.outcome == LineEdit::Left) return;
     const std::string condition = PrePostStrClean(edit.text, " \t");
     try {
@@ -439,7 +450,7 @@ void GridSession::LocateValue(GridPane& Pane) {
     if (!DetailMayRefresh(Pane)) return;
     LeaveRecord(Pane);
     const LineEdit edit = EditLine(screen_, "Locate in " + field->FieldName() + " (or column=value): ", "", false,
-                                   [this] { Draw(); });
+                                   CharsetFor(server_, ds), [this] { Draw(); });
     if (edit.outcome == LineEdit::Left || edit.text.empty()) return;
     std::string name = field->FieldName();
     std::string value = edit.text;

@@ -2,7 +2,9 @@
 # The full-screen grid at a terminal under tmux, against the private test server:
 #   grid_test.sh PROGRAM WORKDIR
 # Opened from the shell with \open and \link; the server's rows are checked with the
-# mariadb client after each change. Skipped (exit 77) without the server, tmux or the client.
+# mariadb client after each change. The terminal is UTF-8: text typed in the grid reaches a
+# utf8mb4 connection byte for byte, and a character another connection would not read as
+# itself is refused. Skipped (exit 77) without the server, tmux or the client.
 set -u
 prog=$(realpath "$1") work=$2
 [ -n "${VELMYSQL_TEST_PORT:-}" ] || exit 77
@@ -39,6 +41,8 @@ sql "create table customer (id int not null auto_increment primary key, name var
      create table texts (id int primary key, t varbinary(100), n int);
      insert into texts values (1, repeat(x'E8AA9E', 20), 7), (2, concat('abc', x'FF', 'def'), 8),
        (3, concat('e', x'CC81', 'x'), 9);
+     create table emoji (id int primary key, t varchar(20)) character set utf8mb4;
+     insert into emoji values (1, 'plain'), (2, 'other');
      create table big (id int primary key, v varchar(20));
      insert into big select seq, concat('v', seq) from seq_1_to_200000" || { fail "tables"; exit 1; }
 
@@ -48,8 +52,19 @@ cleanup() {
   "${client[@]}" -e "drop database if exists $db" 2>/dev/null
 }
 trap cleanup EXIT
-"${tmx[@]}" new-session -d -s grid -x 120 -y 30 \
-  "env LC_ALL=C.UTF-8 $(printf '%q ' "$prog" "${args[@]}" --database=$db) 2>$work/grid.err; sleep 60"
+# The shell on a UTF-8 terminal, its errors in grid.err: start_shell [OPTION...]. A later
+# start takes the place of the first one on a cleared screen.
+start_shell() {
+  local run
+  run="clear; env LC_ALL=C.UTF-8 $(printf '%q ' "$prog" "${args[@]}" --database=$db "$@") 2>>$work/grid.err"
+  run+="; sleep 60"
+  if "${tmx[@]}" has-session -t grid 2>/dev/null; then
+    "${tmx[@]}" respawn-pane -k -t grid "$run"
+  else
+    "${tmx[@]}" new-session -d -s grid -x 120 -y 30 "$run"
+  fi
+}
+start_shell
 
 screen() { "${tmx[@]}" capture-pane -p -t grid; }
 keys() { "${tmx[@]}" send-keys -t grid "$@"; }
@@ -272,7 +287,60 @@ detail_grid() {
   keys q; left_grid
 }
 
+utf8_text() {
+  # An emoji typed as a cell's value, as a locate key and in a filter reaches the server as
+  # its four bytes.
+  keys '\open emoji' Enter
+  wait_for "| row 1 of" || return
+  goto_col 1
+  edit_cell "😀" || return
+  keys p; wait_for "Posted." || return
+  server "select hex(t) from emoji where id = 1" "F09F9880"
+  goto_row 2 || return
+  keys l; wait_for "Locate in" || return
+  type_text "😀"; keys Enter
+  wait_for "Found." || return
+  wait_for "| row 1 of 2 |" || return
+  keys f; wait_for "Filter (SQL condition" || return
+  type_text "t = '😀'"; keys Enter
+  wait_for "Filter on." || return
+  wait_for "| row 1 of 1 |" || return
+  keys q; left_grid
+}
+
+other_charsets() {
+  # The grid's own connections speak the character set asked for. Text typed for them is
+  # sent as the terminal wrote it (UTF-8), so a character they would read as another (or
+  # not at all) is refused as it is typed, and what was typed besides is stored.
+  local cases=(  # character set|typed and refused|notice
+    "latin1|é|Only ASCII can be typed here: the terminal writes UTF-8, the connection speaks latin1"
+    "utf8mb3|😀|This character needs utf8mb4; the connection speaks utf8mb3."
+  )
+  local c charset refused notice
+  for c in "${cases[@]}"; do
+    IFS='|' read -r charset refused notice <<<"$c"
+    start_shell --default-character-set="$charset"
+    wait_for "velmysql [$db]>" || return
+    keys '\open select @@character_set_client as client, @@character_set_results as results' Enter
+    wait_for "| row 1 of" || return
+    screen | grep -qE "^> *$charset *\|$charset *\|" || fail "$charset: the grid's connection: $(screen | sed -n 3p)"
+    keys q; left_grid || return
+    keys '\open emoji' Enter
+    wait_for "| row 1 of" || return
+    goto_row 2 || return
+    goto_col 1
+    keys Enter; wait_for "Enter store and go right" || return
+    keys C-u; type_text "$refused"
+    wait_for "$notice" || return
+    type_text "$charset"; keys Enter
+    keys p; wait_for "Posted." || return
+    server "select t from emoji where id = 2" "$charset"
+    keys q; left_grid || return
+  done
+}
+
 odd_values
+utf8_text
 browse_and_edit
 insert_and_delete
 cached_mode
@@ -282,6 +350,8 @@ leave_with_edit
 lost_connection
 big_table
 detail_grid
+keys quit Enter
+other_charsets
 
 keys quit Enter
 grep -v "1146\|^Client:\|^Server:" grid.err | grep -q . && fail "grid.err: $(cat grid.err)"

@@ -66,6 +66,15 @@ int main(int argc, char** argv) {
     app.add_option("--datadir", options.dataDir, "Data directory of the embedded server");
     app.add_option("--client-library", options.clientLibrary, "Library file of the library or embedded driver");
     app.add_flag("-C,--compress", options.compress, "Compress the traffic with the server");
+    // An empty name would leave the default in place unnoticed: refused as a usage error.
+    app.add_option("--default-character-set", options.characterSet,
+                   "Character set of every connection (default utf8mb4)")
+        ->check(CLI::Validator(
+            [](std::string& name) {
+                return name.empty() ? std::string("a character set name is needed") : std::string();
+            },
+            ""))
+        ->type_name("NAME");
     std::string execute;
     CLI::Option* executeOption = app.add_option("-e,--execute", execute, "Run the statements and leave");
     app.add_flag("-B,--batch", options.batch, "Tab-separated output, no progress, stop at the first error");

@@ -23,6 +23,7 @@ struct ShellOptions {
     std::string dataDir;  // embedded server; empty: ~/.local/share/velmysql/data
     std::string clientLibrary;  // another file than the driver's default, when set
     bool compress = false;
+    std::string characterSet;   // what every connection speaks; empty: the library's utf8mb4
 
     // Work and output.
     std::optional<std::string> execute;  // --execute: run this and leave

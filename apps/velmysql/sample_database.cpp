@@ -55,7 +55,10 @@ constexpr const char* kTables =
 }  // namespace
 
 void CreateSampleDatabase(TMySQLServer& Server, const std::string& Database) {
-    Server.CreateDatabase(Database);
+    // Text is stored as UTF-8 whatever the server's default character set is (latin1 on
+    // many servers, where a name like Łukasz or an emoji could not be stored at all).
+    Server.ExecSQL("create database " + Server.FormatIdentifier(Database) +
+                   " default character set utf8mb4 collate utf8mb4_general_ci");
     try {
         Server.SelectDatabase(Database);
         TStringList script;

@@ -426,7 +426,8 @@ void Shell::Status() {
               << "server version:  " << server_.ServerVersion() << "\n"
               << "connection id:   " << driver->ThreadID(handle) << "\n"
               << "host info:       " << driver->HostInfo(handle) << "\n"
-              << "protocol:        " << driver->ProtoInfo(handle) << "\n";
+              << "protocol:        " << driver->ProtoInfo(handle) << "\n"
+              << "character set:   " << driver->CharacterSetName(handle) << "\n";
     const std::string cipher = driver->SslCipher(handle);
     std::cout << "encryption:      " << (cipher.empty() ? std::string("none") : cipher) << "\n"
               << "compression:     " << (server_.Compression() ? "on" : "off") << "\n"

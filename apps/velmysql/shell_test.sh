@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # velmysql driven as scripts drive it: shell_test.sh PROGRAM WORKDIR embedded|live|interactive
-#   embedded:    a fresh data directory (no error lines, the sample database), statements,
-#                results and errors on the embedded server.
-#   live:        --execute, scripts on standard input, --batch, --table, --csv, \export and
-#                the catalogue commands against the private test server, through the direct
-#                driver and the client library (skipped, exit 77, without the server).
+#   embedded:    a fresh data directory (no error lines, the sample database in utf8mb4),
+#                statements, results and errors on the embedded server; the connection's
+#                character set, whatever ~/.my.cnf says.
+#   live:        --execute, scripts on standard input, --batch, --table, --csv, \export, the
+#                catalogue commands and --default-character-set against the private test
+#                server, through the direct driver and the client library (skipped, exit 77,
+#                without the server).
 #   interactive: the shell at a terminal under tmux: Ctrl-C at the prompt, an error that
-#                leaves the shell running, a long fetch with its progress stopped by Ctrl-C
-#                (skipped without the server or tmux).
+#                leaves the shell running, a long fetch with its progress stopped by Ctrl-C,
+#                an emoji typed into a statement (skipped without the server or tmux).
 set -u
 prog=$1 work=$2 mode=$3
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,10 +19,23 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 expect() { grep -qxF -- "$2" "$1" || fail "$(basename "$1"): no line '$2'"; }
 expect_not() { ! grep -qF -- "$2" "$1" || fail "$(basename "$1"): unexpected '$2'"; }
 status() { [ "$2" = "$3" ] || fail "$1: exit status $2, expected $3"; }
+# check_cases "FIRST|OPTION|STATUS|LINE"...: run_case FIRST OPTION (the caller's) ends with
+# that status and prints that line.
+check_cases() {
+  local c first option code line
+  for c in "$@"; do
+    IFS='|' read -r first option code line <<<"$c"
+    run_case "$first" "$option" >case.out 2>&1
+    status "case.out ($first $option)" $? "$code"
+    expect case.out "$line"
+  done
+}
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 
-# The terminal tests' tmux, on a socket of their own; the session is named "shell".
-tmx=(tmux -L "velmysql-shell-$$")
+# The terminal tests' tmux, on a socket of their own, and a UTF-8 terminal for the program
+# (utf8 -u: what is typed reaches it as UTF-8); the session is named "shell".
+tmx=(tmux -u -L "velmysql-shell-$$")
+utf8=(env LC_ALL=C.UTF-8)
 wait_for() {  # wait_for TEXT [SECONDS]: TEXT appears on the screen
   local i
   for ((i = 0; i < ${2:-10} * 10; i++)); do
@@ -45,6 +60,10 @@ embedded() {
   [ "$(tr '\n' ' ' <first.out)" = "count(*) 500 count(*) 3000 count(distinct customer_id) 500 " ] ||
     fail "first.out: the sample database: $(tr '\n' ' ' <first.out)"
   [ -s first.err ] && fail "first.err: a fresh start printed: $(head -3 first.err)"
+  # The sample stores UTF-8 whatever the server's default character set is (latin1 here).
+  "$prog" --datadir="$work/data" -e "select default_character_set_name, default_collation_name,
+    @@character_set_server from information_schema.schemata where schema_name = database()" >schema.out 2>&1
+  expect schema.out "utf8mb4	utf8mb4_general_ci	latin1"
   # A second start finds everything in place: still silent, and the sample is not made again.
   "$prog" --datadir="$work/data" -e "insert into customer (name, created) values ('Kept', '2026-01-01')" 2>second.err
   "$prog" --datadir="$work/data" -e "select name from customer where id = 501" >third.out 2>>second.err
@@ -75,11 +94,25 @@ embedded() {
   expect edit.out "ERROR 6 rows of orders have customer_id = 2: name one"
   "$prog" --datadir="$work/data" -e "select count(*) from orders where note = 'x'; select created from customer where id = 2" >edit.out 2>&1
   [ "$(tr '\n' ' ' <edit.out)" = "count(*) 0 created 2024-03-15 " ] || fail "edit.out: $(cat edit.out)"
+  # The connection's character set: utf8mb4, or the one named, even where the user's
+  # ~/.my.cnf names another for its client programs (or a database the embedded server
+  # lacks); a name no client speaks ends the program with the client's error 2019.
+  mkdir -p home && printf '[client]\ndefault-character-set=latin1\ndatabase=no_such_db\n' >home/.my.cnf
+  local cases=(  # HOME|option|status|expected line
+    "$work||0|utf8mb4	velmysql_sample"
+    "$work|--default-character-set=gbk|0|gbk	velmysql_sample"
+    "$work/home||0|utf8mb4	velmysql_sample"
+    "$work/home|--default-character-set=cp932|0|cp932	velmysql_sample"
+    "$work|--default-character-set=nosuch|1|velmysql: Can't initialize character set nosuch (path: compiled_in)"
+  )
+  run_case() { HOME=$1 "$prog" --datadir="$work/data" $2 -e "select @@character_set_client, database()"; }
+  check_cases "${cases[@]}"
   # At a terminal, Ctrl-C stops a statement that is still running in the embedded server
   # (asked on a second connection, as over the network), and the shell goes on.
   command -v tmux >/dev/null || return
   trap '"${tmx[@]}" kill-server 2>/dev/null' RETURN
-  "${tmx[@]}" new-session -d -s shell -x 150 -y 40 "$(printf '%q ' "$prog" --datadir="$work/data"); sleep 60"
+  "${tmx[@]}" new-session -d -s shell -x 150 -y 40 \
+    "$(printf '%q ' "${utf8[@]}" "$prog" --datadir="$work/data"); sleep 60"
   wait_for "velmysql [velmysql_sample]>" || return
   "${tmx[@]}" send-keys -t shell "select sleep(60)" '\;' Enter
   wait_for "(Ctrl-C stops)" || return
@@ -87,6 +120,12 @@ embedded() {
   wait_for "ERROR [1317] Query execution was interrupted" 5 || return
   "${tmx[@]}" send-keys -t shell "select 6 * 7 as answer" '\;' Enter
   wait_for "|     42 |" || return
+  # An emoji typed at a UTF-8 terminal is stored as its four bytes in the sample.
+  "${tmx[@]}" send-keys -t shell -l "update customer set city = '😀' where id = 3"
+  "${tmx[@]}" send-keys -t shell '\;' Enter
+  wait_for "Query OK, 1 row affected" || return
+  "${tmx[@]}" send-keys -t shell "select hex(city) from customer where id = 3" '\;' Enter
+  wait_for "| F09F9880  |" || return
 }
 
 live() {
@@ -164,6 +203,25 @@ select id, note from `a;b` where id <= 3 order by id;
 \driver' >lib.out 2>&1
   expect lib.out "semi;colon"
   expect lib.out "driver: client library"
+
+  # The character set every connection speaks, through both drivers: utf8mb4 unless one is
+  # named (letter case aside). A name no client can speak fails at connect as in the
+  # mariadb client (its error 2019, status 1); a missing name is a usage error (status 2).
+  local cases=(  # driver|option|status|expected line
+    "direct||0|utf8mb4	utf8mb4"
+    "library||0|utf8mb4	utf8mb4"
+    "direct|--default-character-set=latin1|0|latin1	latin1"
+    "library|--default-character-set=GBK|0|gbk	gbk"
+    "direct|--default-character-set=nosuch|1|velmysql: Can't initialize character set nosuch (path: compiled_in)"
+    "library|--default-character-set=nosuch|1|velmysql: Can't initialize character set nosuch (path: compiled_in)"
+    "direct|--default-character-set=ucs2|1|velmysql: Character set 'ucs2' cannot be used as a client character set"
+    "direct|--default-character-set=|2|--default-character-set: 1 required NAME missing"
+  )
+  # (The option last: an empty value would take the next argument as the name.)
+  run_case() { "$prog" "${args[@]}" --driver="$1" -e "select @@character_set_client, @@character_set_results" $2; }
+  check_cases "${cases[@]}"
+  "$prog" "${args[@]}" --default-character-set=cp1251 -e '\status' >status.out 2>&1
+  expect status.out "character set:   cp1251"
   "$prog" "${args[@]}" -e "drop database $db" >/dev/null 2>&1
 }
 
@@ -172,13 +230,14 @@ interactive() {
   command -v tmux >/dev/null || exit 77
   local db=velmysql_shell_tty
   "$prog" "${args[@]}" -e "drop database if exists $db; create database $db; use $db;
+    create table e (id int primary key, t varchar(10)) character set utf8mb4;
     create table t (n int primary key); set max_recursive_iterations = 10000;
     insert into t with recursive s(n) as (select 1 union all select n + 1 from s where n < 3000) select n from s" ||
     { fail "setup"; return; }
   trap '"${tmx[@]}" kill-server 2>/dev/null' RETURN
   # The shell's own status goes to a file when it leaves.
   "${tmx[@]}" new-session -d -s shell -x 150 -y 40 \
-    "$(printf '%q ' "$prog" "${args[@]}" --database=$db); echo \"left \$?\" >$work/tty.status; sleep 60"
+    "$(printf '%q ' "${utf8[@]}" "$prog" "${args[@]}" --database=$db); echo \"left \$?\" >$work/tty.status; sleep 60"
   wait_for "velmysql [$db]>" || return
   # Ctrl-C at the prompt drops the unfinished statement; the next one runs alone.
   "${tmx[@]}" send-keys -t shell "select 'dropped' as x," Enter
@@ -198,6 +257,12 @@ interactive() {
   wait_for "Interrupted; the statements after it were not run." || return
   "${tmx[@]}" send-keys -t shell "select count(*) * 7 as after_stop from t" '\;' Enter
   wait_for "|      21000 |" || return
+  # An emoji typed at a UTF-8 terminal reaches the server as its four bytes.
+  "${tmx[@]}" send-keys -t shell -l "insert into e values (1, '😀')"
+  "${tmx[@]}" send-keys -t shell '\;' Enter
+  wait_for "Query OK, 1 row affected" || return
+  "$prog" "${args[@]}" --database=$db -e "select hex(t) from e where id = 1" >emoji.out 2>&1
+  expect emoji.out "F09F9880"
   "${tmx[@]}" send-keys -t shell "quit" Enter
   for ((i = 0; i < 50; i++)); do [ -e tty.status ] && break; sleep 0.1; done
   [ "$(cat tty.status 2>/dev/null)" = "left 0" ] || fail "tty.status: $(cat tty.status 2>/dev/null)"

@@ -1,8 +1,12 @@
 #include "terminal_text.h"
 
+#include <langinfo.h>
+
 #include <algorithm>
 #include <climits>
 #include <cwchar>
+
+#include "velmysql/rtl/strings.h"
 
 namespace velmysql::shell::termtext {
 
@@ -37,7 +41,43 @@ Glyph CodeEscape(wchar_t c) {
     return {std::move(shown), width};
 }
 
+// The terminal's character sets (as the C library names them) and the MySQL character
+// sets that write every character of them with the same bytes.
+struct SameCharset {
+    const char* terminal;
+    const char* mysql;
+};
+constexpr SameCharset kSameCharsets[] = {
+    {"UTF-8", "utf8mb4"},      {"UTF-8", "utf8mb3"},     {"UTF-8", "utf8"},        {"ISO-8859-1", "latin1"},
+    {"ISO-8859-2", "latin2"},  {"ISO-8859-7", "greek"},  {"ISO-8859-8", "hebrew"}, {"ISO-8859-9", "latin5"},
+    {"ISO-8859-13", "latin7"}, {"KOI8-R", "koi8r"},      {"KOI8-U", "koi8u"},      {"CP1250", "cp1250"},
+    {"CP1251", "cp1251"},      {"CP1256", "cp1256"},     {"CP1257", "cp1257"},     {"GBK", "gbk"},
+    {"GB18030", "gb18030"},    {"GB2312", "gb2312"},     {"BIG5", "big5"},         {"SHIFT_JIS", "sjis"},
+    {"EUC-JP", "ujis"},        {"EUC-KR", "euckr"},      {"TIS-620", "tis620"},
+};
+
 }  // namespace
+
+std::string Untypable(wchar_t Character, std::string_view Charset) {
+    if (Character >= 0 && Character < 0x80) return {};
+    const char* codeset = ::nl_langinfo(CODESET);
+    const std::string terminal = codeset != nullptr ? codeset : "";
+    bool same = false;
+    for (const SameCharset& pair : kSameCharsets)
+        same = same || (SameText(terminal, pair.terminal) && SameText(Charset, pair.mysql));
+    const std::string connection = Charset.empty() ? std::string("an unknown character set") : std::string(Charset);
+    if (!same)
+        return "Only ASCII can be typed here: the terminal writes " + terminal + ", the connection speaks " +
+               connection + " (see --default-character-set).";
+    std::mbstate_t state{};
+    char buffer[MB_LEN_MAX];
+    if (std::wcrtomb(buffer, Character, &state) == static_cast<size_t>(-1) || IsRawByte(Character))
+        return "Not a character of the terminal's " + terminal + ".";
+    // utf8mb3 holds the characters of three bytes at most: no emoji.
+    if (Character > 0xFFFF && !SameText(Charset, "utf8mb4"))
+        return "This character needs utf8mb4; the connection speaks " + connection + ".";
+    return {};
+}
 
 std::wstring Decode(std::string_view Bytes) {
     std::wstring out;
@@ -73,7 +113,9 @@ std::string Encode(std::wstring_view Text) {
         }
         const size_t n = std::wcrtomb(buffer, c, &state);
         if (n == static_cast<size_t>(-1)) {
-            // Typed but not in the character set: nothing sensible to store.
+            // Not in the terminal's character set. The edit line refuses such a character
+            // when it is typed (Untypable), and Decode makes none: only text built
+            // elsewhere gets here, and it has nothing better to show.
             state = std::mbstate_t{};
             out.push_back('?');
         } else {

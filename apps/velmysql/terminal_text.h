@@ -12,6 +12,13 @@
 
 namespace velmysql::shell::termtext {
 
+// Typed text goes to the server as the terminal wrote it, unconverted. Those bytes are
+// the same characters to a connection that speaks Charset (a MySQL character set name)
+// only when the terminal writes that character set; otherwise only ASCII is, which every
+// character set a client may speak shares. Why Character cannot be typed for such a
+// connection, or empty when it can.
+std::string Untypable(wchar_t Character, std::string_view Charset);
+
 // The bytes as wide characters; a byte that does not start a valid character becomes
 // kRawByteBase + byte.
 inline constexpr wchar_t kRawByteBase = 0xDC80;

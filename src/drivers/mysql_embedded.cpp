@@ -9,6 +9,7 @@
 
 #include "velmysql/drivers/connect_options.h"
 #include "drivers/program_path.h"
+#include "velmysql/rtl/strings.h"
 
 namespace velmysql {
 
@@ -169,6 +170,12 @@ void TMySQLEmbedded::UnLoad() {
 }
 
 void TMySQLEmbedded::PrepareConnection(MySQLConnectionHandle* handle) {
+    // no-defaults keeps the server from reading option files, and its connections read
+    // none either: the [client] group of ~/.my.cnf is meant for client programs and its
+    // keys (a character set, a database, a user) would override what Options and Params
+    // say for these connections.
+    for (const std::string& line : OptionLines())
+        if (SameText(line.substr(0, line.find('=')), "no-defaults")) return;
     std::string group = drivers_detail::ProgramPath() + "_SERVER";
     api_.mysql_options(handle, MYSQL_READ_DEFAULT_GROUP, group.c_str());
 }

@@ -7,7 +7,8 @@
 // and ends when the process exits; the library stays loaded until then. Unloading the
 // driver closes its own connection and clears its state, nothing more. The Options of a
 // later Load (in this or another driver object) cannot change the running server: they only
-// matter for the connections opened afterwards.
+// matter for the connections opened afterwards. A connection reads the option files' client
+// groups and the group program path + "_SERVER", unless Options hold no-defaults.
 
 #include <string>
 #include <string_view>
