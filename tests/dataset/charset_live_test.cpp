@@ -46,6 +46,15 @@ protected:
         for (unsigned char c : bytes) out += std::string{kDigits[c >> 4], kDigits[c & 15]};
         return out;
     }
+    // Opens sql on t, changes row 1's note to v and posts it.
+    void PostNote(const std::string& sql, bool shared, const std::string& v) {
+        auto q = Query(sql, shared);
+        q->SetTableName("t");
+        q->Open();
+        q->Edit();
+        q->FieldByName("note")->SetAsString(v);
+        q->Post();
+    }
     // What t must hold once row 1's note is v.
     static std::vector<std::string> Expected(const std::string& v) {
         return {"1:" + Hex(v) + ":a", "2:" + Hex("keep") + ":b"};
@@ -71,13 +80,7 @@ TEST_P(CharsetTest, GbkValuesStayInTheirLiterals) {
     for (bool shared : {true, false}) {
         for (const std::string& v : values) {
             SCOPED_TRACE(::testing::PrintToString(v) + (shared ? " shared" : " private"));
-            // Posted.
-            auto q = Query("select * from t order by id", shared);
-            q->SetTableName("t");
-            q->Open();
-            q->Edit();
-            q->FieldByName("note")->SetAsString(v);
-            q->Post();
+            PostNote("select * from t order by id", shared, v);
             EXPECT_EQ(Rows(), Expected(v));
             // As a parameter, in a condition.
             auto p = Query("select id from t where note = :v", shared);
@@ -184,13 +187,7 @@ TEST_P(CharsetTest, EscapingFollowsTheDatasetsSqlMode) {
         if (!onDataset) Exec(nbe);
         for (const std::string& v : values) {
             SCOPED_TRACE(::testing::PrintToString(v) + (onDataset ? " (dataset's mode)" : " (server's mode)"));
-            auto q = Query("select * from t order by id", false);
-            if (onDataset) q->SQL().SetText(nbe + ";\r\nselect * from t order by id");
-            q->SetTableName("t");
-            q->Open();
-            q->Edit();
-            q->FieldByName("note")->SetAsString(v);
-            q->Post();
+            PostNote((onDataset ? nbe + ";\r\n" : std::string()) + "select * from t order by id", false, v);
             EXPECT_EQ(Rows(), Expected(v));
             Exec("update t set note = 'keep' where id = 1");
         }

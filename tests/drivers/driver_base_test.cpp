@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "drivers_live.h"
 #include "fake_driver.h"
 #include "velmysql/drivers/mysql_error.h"
 #include "velmysql/drivers/mysql_library.h"
@@ -17,6 +18,7 @@ namespace velmysql {
 namespace {
 
 using testing::FakeDriver;
+using testing::RaisedMySQLError;
 using testing::ResetWorld;
 using testing::World;
 
@@ -25,17 +27,6 @@ protected:
     void SetUp() override { ResetWorld(); }
     MySQLConnectionHandle* OpenDefault(FakeDriver& d) { return d.Open("db.example", "alice", "pw", 3306, 0, "shop"); }
 };
-
-template <class F>
-EMySQLError Raised(F&& f) {
-    try {
-        f();
-    } catch (const EMySQLError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no EMySQLError raised";
-    return EMySQLError(-2, "");
-}
 
 TEST_F(DriverBaseTest, AbsentHandlesGetNeutralAnswers) {
     FakeDriver d;
@@ -111,7 +102,7 @@ TEST_F(DriverBaseTest, OpenFailures) {
     {
         FakeDriver d;
         World().initFails = true;
-        EMySQLError e = Raised([&] { OpenDefault(d); });
+        EMySQLError e = RaisedMySQLError([&] { OpenDefault(d); });
         EXPECT_EQ(e.ErrorCode(), -1);
         EXPECT_EQ(e.Message(), "Could not initialize mysql driver.\r\nClient:4.1.14");
     }
@@ -119,7 +110,7 @@ TEST_F(DriverBaseTest, OpenFailures) {
     {
         FakeDriver d;
         World().connectFails = true;
-        EMySQLError e = Raised([&] { OpenDefault(d); });
+        EMySQLError e = RaisedMySQLError([&] { OpenDefault(d); });
         EXPECT_EQ(e.ErrorCode(), 1045);
         // The failed handle was the own connection while the text was composed; it has no
         // server version yet.
@@ -154,7 +145,7 @@ TEST_F(DriverBaseTest, FailedStatusRaisesWithTheHandlesError) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EMySQLError e = Raised(c.call);
+        EMySQLError e = RaisedMySQLError(c.call);
         EXPECT_EQ(e.ErrorCode(), 2006);
         EXPECT_EQ(e.Message(), "[2006] MySQL server has gone away: \r\nClient:4.1.14\r\nServer:5.0.45");
     }
@@ -189,13 +180,13 @@ TEST_F(DriverBaseTest, MySQLErrorComposition) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EMySQLError e = Raised([&] { MySQLError(c.driver, c.handle, c.number, c.message, -1, -1); });
+        EMySQLError e = RaisedMySQLError([&] { MySQLError(c.driver, c.handle, c.number, c.message, -1, -1); });
         EXPECT_EQ(e.ErrorCode(), c.expectedCode);
         EXPECT_EQ(e.Message(), c.expected);
     }
     // A client that names no version adds no suffix.
     World().clientInfo = "";
-    EMySQLError e = Raised([&] { MySQLError(&loadedOnly, nullptr, -1, "m", -1, -1); });
+    EMySQLError e = RaisedMySQLError([&] { MySQLError(&loadedOnly, nullptr, -1, "m", -1, -1); });
     EXPECT_EQ(e.Message(), "m");
 }
 
@@ -203,7 +194,7 @@ TEST_F(DriverBaseTest, MySQLErrorFallsBackWhenComposingFails) {
     // Composing asks the client library for its version, which cannot be loaded.
     TMySQLLibrary d;
     d.SetClientDLL("libvelmysql-no-such-client.so");
-    EMySQLError e = Raised([&] { MySQLError(&d, nullptr, 42, "original", -1, -1); });
+    EMySQLError e = RaisedMySQLError([&] { MySQLError(&d, nullptr, 42, "original", -1, -1); });
     EXPECT_EQ(e.ErrorCode(), 42);
     EXPECT_EQ(e.Message(), "original");
 }
