@@ -128,7 +128,8 @@ std::optional<std::string> ServerReadsLiteral(const std::string& body, const TMy
 // multibyte set, digits of gb18030's four-byte characters): the server reads each escaped
 // text back as the original in every set and mode.
 TEST(Charsets, EscapedTextsReadBackAsWritten) {
-    const std::string alphabet = std::string("'\\\"\0\n\r\x1a 09a@", 14) + "\x30\x39\x40\x5c\x7e\x7f\x80\x81\x8e\x8f\x95"
+    static constexpr char kAscii[] = "'\\\"\0\n\r\x1a 09a@";
+    const std::string alphabet = std::string(kAscii, sizeof kAscii - 1) + "\x30\x39\x40\x5c\x7e\x7f\x80\x81\x8e\x8f\x95"
                                  "\x9f\xa0\xa1\xa4\xbf\xdf\xe0\xf7\xf9\xfc\xfe\xff";
     std::uint32_t seed = 12345;
     auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
