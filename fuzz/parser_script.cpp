@@ -27,7 +27,8 @@ std::string_view TrimEnd(std::string_view s) {
     return s;
 }
 
-bool IsComment(TTokenKind k) { return k == ttLineComment || k == ttBlockComment || k == ttCommentEnd; }
+// What ParseScript leaves out; a stray comment end and executable comments stay.
+bool IsComment(TTokenKind k) { return k == ttLineComment || k == ttBlockComment; }
 
 // Marker texts the odd settings draw from: empty ones, line breaks, quotes, the
 // delimiter, prefixes of one another, and long ones.
@@ -113,7 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Require(kind == "NONE" || kind == "SELECT" || kind == "DELETE" || kind == "INSERT" ||
             kind == "REPLACE" || kind == "LOAD" || kind == "UPDATE" || kind == "SCRIPT");
 
-    ParseScript(lines, false);
+    TScriptSettings settings;
+    settings.BackslashEscapes = (mode & 4) == 0;
+    ParseScript(lines, false, settings);
     std::string joined;
     for (int i = 0; i < lines.Count(); ++i) {
         const std::string line = lines.Strings(i);
@@ -121,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         joined += line;
     }
     TBasicParser check(script);
-    ConfigureScriptParser(check);
+    ConfigureScriptParser(check, settings.BackslashEscapes);
     std::size_t cursor = 0;
     for (;;) {
         const TTokenProps& t = check.NextToken(false);
