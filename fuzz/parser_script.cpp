@@ -100,6 +100,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     if (!(mode & 1)) return 0;
 
+    // The splitter over the exact buffer with DELIMITER lines, in both layouts: every
+    // statement is a non-empty view into its own text, and the lines never go back.
+    for (bool keepLayout : {false, true}) {
+        TScriptSettings reading;
+        reading.DelimiterLines = true;
+        reading.KeepLayout = keepLayout;
+        reading.BackslashEscapes = (mode & 4) == 0;
+        int lastLine = 1;
+        SplitScript(text, reading, [&](const TScriptStatement& s) {
+            Require(!s.Text.empty() && s.Line >= lastLine);
+            Require(static_cast<unsigned char>(s.Text.front()) > 32 && static_cast<unsigned char>(s.Text.back()) > 32);
+            lastLine = s.Line;
+            return true;
+        });
+        Require(!reading.Delimiter.empty());
+    }
+
     // ParseScript over the text as lines, then the join check against the tokens of the
     // very text ParseScript read.
     TStringList lines;

@@ -75,17 +75,29 @@ bool SplitScript(std::string_view text, TScriptSettings& settings,
     parser.SetDelimiter(settings.Delimiter);
     settings.Delimiter = parser.Delimiter();
     // The statement being collected: token texts concatenated, a blank after a token
-    // that a blank or tab followed.
+    // that a blank or tab followed; or, keeping the layout, the text as written.
     std::string pieces;
     constexpr std::size_t kNone = std::string_view::npos;
     std::size_t first = kNone;  // offset of the statement's first token
     std::size_t counted = 0;    // line feeds before this offset are in line
     int line = 1;
+    std::size_t copied = 0;     // keeping the layout: the text before here is taken or left out
+    bool spaceDue = false;      // keeping the layout: a block comment was left out just before
     for (;;) {
         const TTokenKind kind = parser.NextTokenKind(false);
+        const std::size_t start = static_cast<std::size_t>(parser.SourcePos());
         if (kind == ttLineComment || kind == ttBlockComment) {
-            // One blank in its place, so that the tokens on either side stay apart.
-            if (!pieces.empty() && pieces.back() != ' ') pieces += ' ';
+            if (!settings.KeepLayout) {
+                // One blank in its place, so that the tokens on either side stay apart.
+                if (!pieces.empty() && pieces.back() != ' ') pieces += ' ';
+            } else if (first != kNone) {
+                // As the mariadb client: a line comment goes up to its line break; a
+                // block comment goes, and a blank stands in its place before a
+                // character that is no blank.
+                pieces.append(text, copied, start - copied);
+                spaceDue = kind == ttBlockComment;
+            }
+            copied = parser.TokenEnd();
             continue;
         }
         if (kind == ttSymbol && settings.DelimiterLines && first == kNone && parser.TokenSymbolIs("delimiter")) {
@@ -96,14 +108,25 @@ bool SplitScript(std::string_view text, TScriptSettings& settings,
                 parser.SetDelimiter(delimiter);
                 settings.Delimiter = parser.Delimiter();
                 parser.MoveTo(lineEnd);
+                copied = lineEnd;
                 continue;
             }
         }
         // A statement keeps a closing ";", which the server accepts, but not another
         // delimiter, which only this side understands.
-        if (kind != ttDelimiter || settings.Delimiter == ";") {
-            if (first == kNone && kind != ttLineBreak && kind != ttEnd)
-                first = static_cast<std::size_t>(parser.SourcePos());
+        if (settings.KeepLayout) {
+            // Line breaks and blanks are taken with the token after them; none before the
+            // statement's first token.
+            if (kind != ttLineBreak && kind != ttEnd && (kind != ttDelimiter || settings.Delimiter == ";")) {
+                const std::size_t from = first == kNone ? start : copied;
+                if (spaceDue && kind != ttDelimiter && static_cast<unsigned char>(text[from]) > 32) pieces += ' ';
+                if (first == kNone) first = start;
+                pieces.append(text, from, parser.TokenEnd() - from);
+                copied = parser.TokenEnd();
+            }
+            spaceDue = spaceDue && kind == ttLineBreak;
+        } else if (kind != ttDelimiter || settings.Delimiter == ";") {
+            if (first == kNone && kind != ttLineBreak && kind != ttEnd) first = start;
             pieces += parser.TokenView();
             const std::size_t after = parser.TokenEnd();
             if (after < text.size() && (text[after] == ' ' || text[after] == '\t')) pieces += ' ';
@@ -120,6 +143,8 @@ bool SplitScript(std::string_view text, TScriptSettings& settings,
             }
             pieces.clear();
             first = kNone;
+            copied = parser.TokenEnd();
+            spaceDue = false;
             parser.SetBackslashEscapes(settings.BackslashEscapes);
         }
         if (kind == ttEnd) return true;

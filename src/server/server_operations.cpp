@@ -61,6 +61,8 @@ bool TMySQLServer::ExecSQLBatch(const TStrings& Lines) {
     };
     TScriptSettings settings;
     settings.DelimiterLines = true;
+    // Sent as written, so that a routine or trigger keeps its body's layout.
+    settings.KeepLayout = true;
     settings.BackslashEscapes = backslashEscapes();
     bool ran = false;
     return SplitScript(text, settings,

@@ -137,6 +137,7 @@ struct ScriptCase {
     bool backslashEscapes;
     bool delimiterLines;
     std::vector<std::pair<int, std::string>> statements;
+    bool keepLayout = false;
 };
 
 void PrintTo(const ScriptCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
@@ -148,6 +149,7 @@ TEST_P(SplitScriptCases, Statements) {
     TScriptSettings settings;
     settings.BackslashEscapes = c.backslashEscapes;
     settings.DelimiterLines = c.delimiterLines;
+    settings.KeepLayout = c.keepLayout;
     std::vector<std::pair<int, std::string>> got;
     EXPECT_TRUE(SplitScript(c.text, settings, [&](const TScriptStatement& s) {
         got.emplace_back(s.Line, std::string(s.Text));
@@ -229,6 +231,25 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"delimiterx //\nselect 2;", true, true, {{1, "delimiterx // select 2;"}}},
         // Without the option a DELIMITER line is text, as it always was.
         ScriptCase{"delimiter //\nselect 1;", true, false, {{1, "delimiter // select 1;"}}}));
+
+// Keeping the layout, a statement is sent as the mariadb client sends it (these are the
+// routine bodies the client stored on the test server): line breaks, blanks and tabs
+// stay, a line comment goes up to its line break, a block comment goes with one blank
+// in its place before anything but a blank.
+INSTANTIATE_TEST_SUITE_P(
+    Layout, SplitScriptCases,
+    ::testing::Values(
+        ScriptCase{"delimiter ;;\ncreate procedure pb()\nbegin\n    select 1; -- line comment\n"
+                   "    /* block */ select   2;   # hash\n\tselect '-- not', \"/* not */\";\nend ;;\ndelimiter ;\n",
+                   true, true,
+                   {{2, "create procedure pb()\nbegin\n    select 1; \n     select   2;   \n"
+                        "\tselect '-- not', \"/* not */\";\nend"}},
+                   true},
+        ScriptCase{"delimiter ;;\nbegin\nselect 1 /* c */  + 2, 3/* d */+4, 5 /* e */;  -- x\nselect 6 # y\n;\nend ;;",
+                   true, true, {{2, "begin\nselect 1   + 2, 3 +4, 5  ;  \nselect 6 \n;\nend"}}, true},
+        ScriptCase{"-- two\r\ninsert into t values (1) ;\r\n/* then */ update t\r\n  set a = 'x;\r\ny';  ", true, false,
+                   {{2, "insert into t values (1) ;"}, {3, "update t\r\n  set a = 'x;\r\ny';"}}, true},
+        ScriptCase{"select /*!40101 1, */ 2 -- z\n;", true, false, {{1, "select /*!40101 1, */ 2 \n;"}}, true}));
 
 // The delimiter in force at the end stays in the settings, so a script read in pieces
 // goes on with it; the callback's change of the backslash mode holds for the rest.

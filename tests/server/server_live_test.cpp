@@ -276,6 +276,11 @@ TEST_P(LiveServerTest, ADumpScriptLoadsWithExecutableCommentsAndDelimiters) {
     EXPECT_EQ(QueryValue(*server, "select count(*) from information_schema.routines where routine_schema = '" + db +
                                       "' and routine_name = 'pr'"),
               "1");
+    // The procedure's body as the mariadb client stores it: its layout, without the
+    // comment (the lines of a string list are joined by carriage return and line feed).
+    EXPECT_EQ(QueryValue(*server, "select routine_definition from information_schema.routines where routine_schema = '" +
+                                      db + "' and routine_name = 'pr'"),
+              "BEGIN\r\n  SELECT a; \r\n  SELECT 'it''s;';\r\nEND");
     // The trigger's body is whole: its string with ";" included.
     server->ExecSQL("insert into parent (name) values ('n')");
     EXPECT_EQ(QueryValue(*server, "select name from parent where id = 3"), "n;t");

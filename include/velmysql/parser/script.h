@@ -35,6 +35,12 @@ struct TScriptSettings {
     // delimiter does not, since the server would not understand it. The splitter leaves
     // the delimiter in force at the end of the text here.
     std::string Delimiter = ";";
+    // Whether a statement keeps its text as written, as the mariadb client sends it: the
+    // blanks, tabs and line breaks between its first and last token stay; a line comment
+    // goes up to its line break; a block comment goes, with one blank in its place where
+    // no blank follows it. Otherwise the statement is the text of its tokens (below).
+    // A stored routine or trigger keeps its body's layout only in this form.
+    bool KeepLayout = false;
 };
 
 // One statement of a script, as handed to the caller of SplitScript.
@@ -50,10 +56,11 @@ struct TScriptStatement {
 void ConfigureScriptParser(TBasicParser& parser, bool backslashEscapes = true);
 
 // Cuts text into statements and hands them to onStatement in order, until it answers
-// false; answers whether the whole text was read. A statement is the
-// text of its tokens: plain comments removed (a removed comment between two tokens
-// leaves one blank), a run of blanks and tabs after a token one blank, each line feed
-// one blank, leading and trailing blanks trimmed. The callback may change
+// false; answers whether the whole text was read. A statement is its text as written
+// with KeepLayout, otherwise the text of its tokens: plain comments removed (a removed
+// comment between two tokens leaves one blank), a run of blanks and tabs after a token
+// one blank, each line feed one blank. Either way leading and trailing blanks are
+// trimmed. The callback may change
 // settings.BackslashEscapes (after running a statement that changed the session's
 // mode); the rest of the text is read with the new value.
 bool SplitScript(std::string_view text, TScriptSettings& settings,
