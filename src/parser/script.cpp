@@ -1,6 +1,7 @@
 #include "velmysql/parser/script.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace velmysql {
@@ -30,6 +31,18 @@ std::string_view TrimControls(std::string_view s) {
     while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
     while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
     return s.substr(b, e - b);
+}
+
+// Line feeds are sparse in scripts: memchr finds them faster than a byte-wise count.
+int CountLineFeeds(std::string_view s) {
+    int n = 0;
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr) {
+        ++n;
+        ++p;
+    }
+    return n;
 }
 
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
@@ -74,6 +87,10 @@ bool SplitScript(std::string_view text, TScriptSettings& settings,
     ConfigureScriptParser(parser, settings.BackslashEscapes);
     parser.SetDelimiter(settings.Delimiter);
     settings.Delimiter = parser.Delimiter();
+    // A statement keeps a closing ";", which the server accepts, but not another
+    // delimiter, which only this side understands.
+    bool keepDelimiter = settings.Delimiter == ";";
+    const bool keepLayout = settings.KeepLayout;
     // The statement being collected: token texts concatenated, a blank after a token
     // that a blank or tab followed; or, keeping the layout, the text as written.
     std::string pieces;
@@ -87,7 +104,7 @@ bool SplitScript(std::string_view text, TScriptSettings& settings,
         const TTokenKind kind = parser.NextTokenKind(false);
         const std::size_t start = static_cast<std::size_t>(parser.SourcePos());
         if (kind == ttLineComment || kind == ttBlockComment) {
-            if (!settings.KeepLayout) {
+            if (!keepLayout) {
                 // One blank in its place, so that the tokens on either side stay apart.
                 if (!pieces.empty() && pieces.back() != ' ') pieces += ' ';
             } else if (first != kNone) {
@@ -107,17 +124,16 @@ bool SplitScript(std::string_view text, TScriptSettings& settings,
             if (ReadDelimiterLine(text, keyword, parser.TokenEnd(), delimiter, lineEnd)) {
                 parser.SetDelimiter(delimiter);
                 settings.Delimiter = parser.Delimiter();
+                keepDelimiter = settings.Delimiter == ";";
                 parser.MoveTo(lineEnd);
                 copied = lineEnd;
                 continue;
             }
         }
-        // A statement keeps a closing ";", which the server accepts, but not another
-        // delimiter, which only this side understands.
-        if (settings.KeepLayout) {
+        if (keepLayout) {
             // Line breaks and blanks are taken with the token after them; none before the
             // statement's first token.
-            if (kind != ttLineBreak && kind != ttEnd && (kind != ttDelimiter || settings.Delimiter == ";")) {
+            if (kind != ttLineBreak && kind != ttEnd && (kind != ttDelimiter || keepDelimiter)) {
                 const std::size_t from = first == kNone ? start : copied;
                 if (spaceDue && kind != ttDelimiter && static_cast<unsigned char>(text[from]) > 32) pieces += ' ';
                 if (first == kNone) first = start;
@@ -125,7 +141,7 @@ bool SplitScript(std::string_view text, TScriptSettings& settings,
                 copied = parser.TokenEnd();
             }
             spaceDue = spaceDue && kind == ttLineBreak;
-        } else if (kind != ttDelimiter || settings.Delimiter == ";") {
+        } else if (kind != ttDelimiter || keepDelimiter) {
             if (first == kNone && kind != ttLineBreak && kind != ttEnd) first = start;
             pieces += parser.TokenView();
             const std::size_t after = parser.TokenEnd();
@@ -135,8 +151,7 @@ bool SplitScript(std::string_view text, TScriptSettings& settings,
             const std::string_view statement = TrimControls(pieces);
             if (!statement.empty()) {
                 if (first != kNone) {
-                    line += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
-                                                        text.begin() + static_cast<std::ptrdiff_t>(first), '\n'));
+                    line += CountLineFeeds(text.substr(counted, first - counted));
                     counted = first;
                 }
                 if (!onStatement(TScriptStatement{statement, line})) return false;
