@@ -67,6 +67,9 @@ bool TMySQLServer::ExecSQLBatch(const TStrings& Lines) {
     bool ran = false;
     return SplitScript(text, settings,
                        [&](const TScriptStatement& statement) {
+                           // A delimiter alone is an empty statement, which the server
+                           // refuses and the mariadb client skips.
+                           if (statement.Text == ";") return true;
                            ran = true;
                            if (!ExecSQL(std::string(statement.Text))) return false;
                            settings.BackslashEscapes = backslashEscapes();
