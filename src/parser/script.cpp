@@ -120,8 +120,7 @@ bool SplitScript(std::string_view text, TScriptSettings& settings,
         if (kind == ttSymbol && settings.DelimiterLines && first == kNone && parser.TokenSymbolIs("delimiter")) {
             std::string delimiter;
             std::size_t lineEnd = 0;
-            const std::size_t keyword = static_cast<std::size_t>(parser.SourcePos());
-            if (ReadDelimiterLine(text, keyword, parser.TokenEnd(), delimiter, lineEnd)) {
+            if (ReadDelimiterLine(text, start, parser.TokenEnd(), delimiter, lineEnd)) {
                 parser.SetDelimiter(delimiter);
                 settings.Delimiter = parser.Delimiter();
                 keepDelimiter = settings.Delimiter == ";";
