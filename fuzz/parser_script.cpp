@@ -27,7 +27,8 @@ std::string_view TrimEnd(std::string_view s) {
     return s;
 }
 
-bool IsComment(TTokenKind k) { return k == ttLineComment || k == ttBlockComment || k == ttCommentEnd; }
+// What ParseScript leaves out; a stray comment end and executable comments stay.
+bool IsComment(TTokenKind k) { return k == ttLineComment || k == ttBlockComment; }
 
 // Marker texts the odd settings draw from: empty ones, line breaks, quotes, the
 // delimiter, prefixes of one another, and long ones.
@@ -99,6 +100,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     if (!(mode & 1)) return 0;
 
+    // The splitter over the exact buffer with DELIMITER lines, in both layouts: every
+    // statement is a non-empty view into its own text, and the lines never go back.
+    for (bool keepLayout : {false, true}) {
+        TScriptSettings reading;
+        reading.DelimiterLines = true;
+        reading.KeepLayout = keepLayout;
+        reading.BackslashEscapes = (mode & 4) == 0;
+        int lastLine = 1;
+        SplitScript(text, reading, [&](const TScriptStatement& s) {
+            Require(!s.Text.empty() && s.Line >= lastLine);
+            Require(static_cast<unsigned char>(s.Text.front()) > 32 && static_cast<unsigned char>(s.Text.back()) > 32);
+            lastLine = s.Line;
+            return true;
+        });
+        Require(!reading.Delimiter.empty());
+    }
+
     // ParseScript over the text as lines, then the join check against the tokens of the
     // very text ParseScript read.
     TStringList lines;
@@ -113,7 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Require(kind == "NONE" || kind == "SELECT" || kind == "DELETE" || kind == "INSERT" ||
             kind == "REPLACE" || kind == "LOAD" || kind == "UPDATE" || kind == "SCRIPT");
 
-    ParseScript(lines, false);
+    TScriptSettings settings;
+    settings.BackslashEscapes = (mode & 4) == 0;
+    ParseScript(lines, false, settings);
     std::string joined;
     for (int i = 0; i < lines.Count(); ++i) {
         const std::string line = lines.Strings(i);
@@ -121,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         joined += line;
     }
     TBasicParser check(script);
-    ConfigureScriptParser(check);
+    ConfigureScriptParser(check, settings.BackslashEscapes);
     std::size_t cursor = 0;
     for (;;) {
         const TTokenProps& t = check.NextToken(false);

@@ -22,7 +22,7 @@ void TMySQLDatasetBase::ApplyUpdates() {
     if (sqlCached_.Count() == 0) return;
     TStringList statements;
     statements.Assign(sqlCached_);
-    ParseScript(statements, options_.Contains(doSingleSQL));
+    ParseForSession(statements);
     // What has taken effect leaves the cache, so that applying again sends nothing twice:
     // statements sent outside a transaction, and transactions that were committed. A
     // failure inside a transaction the cache opened rolls that transaction back, and its

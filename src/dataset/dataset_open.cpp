@@ -74,7 +74,7 @@ void TMySQLDatasetBase::InternalOpenResultBlock() {
     // The statement phase: only the last statement's result stays open.
     TStringList statements;
     statements.Assign(sql_);
-    ParseScript(statements, options_.Contains(doSingleSQL));
+    ParseForSession(statements);
     for (int i = 0; i < statements.Count(); ++i) RunStatement(statements.Line(i));
 
     // The result phase.

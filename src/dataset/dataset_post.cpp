@@ -83,6 +83,8 @@ bool TMySQLDatasetBase::ExecSQL(const std::string& Statement, bool Parse, bool C
 
 bool TMySQLDatasetBase::ExecSQLBatch(const TStrings& Lines, bool Parse, bool Cached,
                                      const std::string& DatabaseOverride, const std::string& TableRestriction) {
+    // The statements read by the session they go to, which ExecSQL would connect anyway.
+    if (Lines.Text().find_first_not_of(" \t\r\n") != std::string::npos) ActivateConnection();
     // A copy: a handler that ExecSQL calls may send another script.
     const std::vector<std::string> statements = SplitStatements(Lines);
     bool result = true;
@@ -91,17 +93,31 @@ bool TMySQLDatasetBase::ExecSQLBatch(const TStrings& Lines, bool Parse, bool Cac
     return result;
 }
 
+bool TMySQLDatasetBase::SessionBackslashEscapes() {
+    return handle_ == nullptr || server_ == nullptr || server_->GetDriver() == nullptr ||
+           !server_->GetDriver()->EscapeContext(handle_).NoBackslashEscapes;
+}
+
+void TMySQLDatasetBase::ParseForSession(TStrings& Lines) {
+    TScriptSettings settings;
+    settings.BackslashEscapes = SessionBackslashEscapes();
+    ParseScript(Lines, options_.Contains(doSingleSQL), settings);
+}
+
 std::vector<std::string> TMySQLDatasetBase::SplitStatements(const TStrings& Lines) {
     const bool whole = options_.Contains(doSingleSQL);
+    const bool backslashEscapes = SessionBackslashEscapes();
     std::string text = Lines.Text();
-    if (!lastSplit_.valid || lastSplit_.whole != whole || lastSplit_.text != text) {
+    if (!lastSplit_.valid || lastSplit_.whole != whole || lastSplit_.backslashEscapes != backslashEscapes ||
+        lastSplit_.text != text) {
         TStringList statements;
         statements.Assign(Lines);
-        ParseScript(statements, whole);
+        ParseForSession(statements);
         lastSplit_.valid = false;
         lastSplit_.statements.clear();
         for (int i = 0; i < statements.Count(); ++i) lastSplit_.statements.push_back(statements.Line(i));
         lastSplit_.whole = whole;
+        lastSplit_.backslashEscapes = backslashEscapes;
         lastSplit_.text = std::move(text);
         lastSplit_.valid = true;
     }

@@ -47,7 +47,7 @@ unsigned char FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + (
 }  // namespace
 
 TBasicParser::TBasicParser(std::string_view text) {
-    for (TStringList* list : {&symbols_, &lineComments_, &commentBegins_, &commentEnds_,
+    for (TStringList* list : {&symbols_, &lineComments_, &codeCommentBegins_, &commentBegins_, &commentEnds_,
                               &bracketBegins_, &bracketEnds_, &paramPrefixes_})
         WatchList(*list);
     Restart(text);
@@ -68,6 +68,11 @@ void TBasicParser::SetHexPrefix(const std::string& prefix) {
     markersDirty_ = true;
 }
 
+void TBasicParser::SetDelimiter(const std::string& delimiter) {
+    delimiter_ = delimiter.empty() ? std::string(";") : delimiter;
+    delimiterInIdentifiers_ = Has(static_cast<unsigned char>(delimiter_[0]), kIdent);
+}
+
 void TBasicParser::CompileMarkers() {
     auto copy = [](const TStringList& from, std::vector<std::string>& to) {
         to.clear();
@@ -75,6 +80,7 @@ void TBasicParser::CompileMarkers() {
     };
     copy(symbols_, markers_.symbols);
     copy(lineComments_, markers_.lineComments);
+    copy(codeCommentBegins_, markers_.codeCommentBegins);
     copy(commentBegins_, markers_.commentBegins);
     copy(commentEnds_, markers_.commentEnds);
     copy(bracketBegins_, markers_.bracketBegins);
@@ -91,6 +97,7 @@ void TBasicParser::CompileMarkers() {
     };
     if (!markers_.hexPrefix.empty()) cands.push_back(Candidate{&markers_.hexPrefix, 0, Markers::sHex});
     add(markers_.lineComments, Markers::sLineComment);
+    add(markers_.codeCommentBegins, Markers::sCodeComment);
     add(markers_.commentBegins, Markers::sCommentBegin);
     // The end lists too: a comment end or bracket close met alone is a token.
     add(markers_.commentEnds, Markers::sCommentEnd);
@@ -154,8 +161,8 @@ TTokenKind TBasicParser::ScanToken(bool skipLineBreaks) {
         ++pos_;
         return ttLineBreak;
     }
-    if (c == ';') {
-        ++pos_;
+    if (c == static_cast<unsigned char>(delimiter_[0]) && MatchAt(pos_, delimiter_)) {
+        pos_ += delimiter_.size();
         return ttDelimiter;
     }
     TTokenKind kind;
@@ -168,7 +175,9 @@ TTokenKind TBasicParser::ScanToken(bool skipLineBreaks) {
     }
     if (Has(c, kIdentStart)) {
         ++p;
-        while (p < len_ && Has(static_cast<unsigned char>(text_[p]), kIdent)) ++p;
+        while (p < len_ && Has(static_cast<unsigned char>(text_[p]), kIdent) &&
+               !(delimiterInIdentifiers_ && MatchAt(p, delimiter_)))
+            ++p;
         pos_ = p;
         return ttSymbol;
     }
@@ -216,10 +225,20 @@ bool TBasicParser::ScanMarkers(unsigned char c, TTokenKind& kind) {
     for (uint32_t k = m.first[c]; k < m.first[c + 1]; ++k) {
         const Markers::Candidate& cand = m.candidates[k];
         const std::string& marker = *cand.marker;
-        if (marker.size() > len_ - start ||
-            (marker.size() > 1 && std::memcmp(text_ + start + 1, marker.data() + 1, marker.size() - 1) != 0))
+        std::size_t size = marker.size();
+        // A line-comment marker's closing blank stands for a blank, a control character
+        // or the end of the text, and is not taken.
+        if (cand.step == Markers::sLineComment && size > 1 && marker.back() == ' ') {
+            --size;
+            if (start + size < len_) {
+                const unsigned char after = static_cast<unsigned char>(text_[start + size]);
+                if (after > 32 && after != 127) continue;
+            }
+        }
+        if (size > len_ - start ||
+            (size > 1 && std::memcmp(text_ + start + 1, marker.data() + 1, size - 1) != 0))
             continue;
-        std::size_t p = start + marker.size();
+        std::size_t p = start + size;
         switch (cand.step) {
         case Markers::sHex:
             while (p < len_ && Has(static_cast<unsigned char>(text_[p]), kHex)) ++p;
@@ -231,6 +250,15 @@ bool TBasicParser::ScanMarkers(unsigned char c, TTokenKind& kind) {
             while (p < len_ && text_[p] != '\n' && text_[p] != '\r') ++p;
             kind = ttLineComment;
             break;
+        case Markers::sCodeComment: {
+            // The server's version number: five digits, or six when a sixth follows.
+            std::size_t digits = 0;
+            while (digits < 6 && p + digits < len_ && Has(static_cast<unsigned char>(text_[p + digits]), kDigit))
+                ++digits;
+            if (digits >= 5) p += digits;
+            kind = ttCodeComment;
+            break;
+        }
         case Markers::sCommentBegin: {
             // A start marker without a paired end marker runs to the end of the text.
             const std::string* close = cand.index < m.commentEnds.size() ? &m.commentEnds[cand.index] : nullptr;
@@ -277,15 +305,29 @@ bool TBasicParser::ScanMarkers(unsigned char c, TTokenKind& kind) {
     return false;
 }
 
-// A string runs to the same quote character. A quote preceded by an odd number of
-// backslashes belongs to the string; an unterminated string ends before the line feed
-// or carriage return, or at the end of the text.
+// A string runs to the same quote character. With backslash escapes a quote preceded by
+// an odd number of backslashes belongs to the string. An unterminated string ends at the
+// end of the text, or before the line feed or carriage return unless strings run over
+// lines.
 void TBasicParser::ScanString(unsigned char quote) {
     std::size_t p = pos_ + 1;
     bool closed = false;
+    if (!backslashEscapes_) {
+        while (p < len_) {
+            const unsigned char c = static_cast<unsigned char>(text_[p]);
+            if (c == quote) {
+                closed = true;
+                break;
+            }
+            if (!multiLineStrings_ && (c == '\n' || c == '\r')) break;
+            ++p;
+        }
+        pos_ = stringEnd_ = closed ? p + 1 : p;
+        return;
+    }
     while (p < len_) {
         const unsigned char c = static_cast<unsigned char>(text_[p]);
-        if (c == '\n' || c == '\r') break;
+        if (!multiLineStrings_ && (c == '\n' || c == '\r')) break;
         if (c == '\\' && text_[p - 1] == '\\') {
             // The second of two backslashes: the character after it is taken as it is,
             // and it closes the string when it is the quote.

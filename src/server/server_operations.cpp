@@ -51,13 +51,31 @@ bool TMySQLServer::ExecSQL(const std::string& SQL) {
 }
 
 bool TMySQLServer::ExecSQLBatch(const TStrings& Lines) {
-    TStringList statements;
-    statements.SetText(Lines.Text());
-    ParseScript(statements, false);
-    if (statements.Count() == 0) return false;
-    for (int i = 0; i < statements.Count(); ++i)
-        if (!ExecSQL(statements.Line(i))) return false;
-    return true;
+    const std::string text = Lines.Text();
+    // The strings of a statement read by the session's NO_BACKSLASH_ESCAPES mode, which
+    // a statement of the script may switch: so each statement is cut after the one
+    // before it has run, as the mariadb client does. That needs the connection first.
+    if (text.find_first_not_of(" \t\r\n") != std::string::npos) ActivateConnection();
+    auto backslashEscapes = [this] {
+        return serverHandle_ == nullptr || !driver_ || !driver_->EscapeContext(serverHandle_).NoBackslashEscapes;
+    };
+    TScriptSettings settings;
+    settings.DelimiterLines = true;
+    // Sent as written, so that a routine or trigger keeps its body's layout.
+    settings.KeepLayout = true;
+    settings.BackslashEscapes = backslashEscapes();
+    bool ran = false;
+    return SplitScript(text, settings,
+                       [&](const TScriptStatement& statement) {
+                           // A delimiter alone is an empty statement, which the server
+                           // refuses and the mariadb client skips.
+                           if (statement.Text == ";") return true;
+                           ran = true;
+                           if (!ExecSQL(std::string(statement.Text))) return false;
+                           settings.BackslashEscapes = backslashEscapes();
+                           return true;
+                       }) &&
+           ran;
 }
 
 bool TMySQLServer::Ping() {

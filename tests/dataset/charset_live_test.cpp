@@ -194,6 +194,24 @@ TEST_P(CharsetTest, EscapingFollowsTheDatasetsSqlMode) {
     }
 }
 
+// A script a dataset sends reads its strings as the dataset's session does: under
+// NO_BACKSLASH_ESCAPES 'C:\' is a whole string and the statement after it one of its
+// own, when opening, in ExecSQLBatch and in the cached statements alike.
+TEST_P(CharsetTest, ScriptsReadStringsAsTheSessionDoes) {
+    Fill();
+    Exec("set session sql_mode = concat(@@sql_mode, ',NO_BACKSLASH_ESCAPES')");
+    auto q = Query("select 'C:\\' as p; select 'x' as q");
+    q->Open();
+    EXPECT_EQ(q->FieldByName("q")->AsString(), "x");
+
+    TStringList batch;
+    batch.SetText("update t set other = 'C:\\' where id = 1; update t set other = 'y' where id = 2;");
+    EXPECT_TRUE(q->ExecSQLBatch(batch));
+    q->ExecSQL("update t set note = 'D:\\' where id = 2; update t set note = 'z' where id = 1;", false, true);
+    q->ApplyUpdates();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"1:" + Hex("z") + ":C:\\", "2:" + Hex("D:\\") + ":y"}));
+}
+
 TEST_P(CharsetTest, MisnamedCharacterSetKeyRefusesToConnect) {
     const std::string params = server->Params().Text();
     server->SetParamsText(WriteIniString(params, "client", "charset", "gbk"));

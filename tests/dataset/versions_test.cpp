@@ -29,7 +29,20 @@ public:
         unsigned long length;
         unsigned flags = 0;
     };
-    explicit ScriptedDriver(int serverVersion) { version_ = serverVersion; }
+    explicit ScriptedDriver(int serverVersion) {
+        version_ = serverVersion;
+        // The session's backslash mode is read through the escape call, as with a real
+        // client library: a quote escaped with a backslash.
+        api_.mysql_real_escape_string = [](MySQLConnectionHandle*, char* to, const char* from, unsigned long n) {
+            unsigned long o = 0;
+            for (unsigned long i = 0; i < n; ++i) {
+                if (from[i] == '\'' || from[i] == '\\') to[o++] = '\\';
+                to[o++] = from[i];
+            }
+            to[o] = '\0';
+            return o;
+        };
+    }
     std::vector<Column> columns;
     std::vector<std::vector<std::optional<std::string>>> rows;
     std::vector<std::string> sent;

@@ -72,8 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
         TokCase{R"('a\\' b)", {{ttString, R"('a\\')"}, {ttSymbol, "b"}}},
         TokCase{R"('a\\\' b')", {{ttString, R"('a\\\' b')"}}},
         TokCase{"\"x;y\";", {{ttString, "\"x;y\""}, {ttDelimiter, ";"}}},
-        TokCase{"'abc\nd", {{ttString, "'abc"}, {ttLineBreak, " "}, {ttSymbol, "d"}}},
-        TokCase{"'abc\r\nd", {{ttString, "'abc"}, {ttLineBreak, " "}, {ttSymbol, "d"}}},
+        // SQL strings run over line breaks: a line break inside one is part of the value.
+        TokCase{"'abc\nd' e", {{ttString, "'abc\nd'"}, {ttSymbol, "e"}}},
+        TokCase{"'a;\r\nb", {{ttString, "'a;\r\nb"}}},
         TokCase{"':1x", {{ttString, "':1x"}}},
         TokCase{":1x", {{ttParameter, ":1x"}}},
         TokCase{": x", {{':', ":"}, {ttSymbol, "x"}}},
@@ -97,6 +98,98 @@ INSTANTIATE_TEST_SUITE_P(
         TokCase{"a\xE9" "b", {{ttSymbol, "a"}, {0xE9, "\xE9"}, {ttSymbol, "b"}}},
         TokCase{"", {}},
         TokCase{" \t\r ", {}}));
+
+// Comments as the server reads them. "--" is a comment only before a blank, a control
+// character (a line break too) or the end of the text; "#" runs to the line end; the
+// executable comments "/*!", "/*M!" are code: their opener (with a version number of
+// five or six digits) and their closing "*/" are tokens, and what lies between is read
+// as tokens, strings and all.
+INSTANTIATE_TEST_SUITE_P(
+    Comments, TokenizeScriptSettings,
+    ::testing::Values(
+        TokCase{"--", {{ttLineComment, "--"}}},
+        TokCase{"--\nx", {{ttLineComment, "--"}, {ttLineBreak, " "}, {ttSymbol, "x"}}},
+        TokCase{"5 --\r\n- 2", {{ttInteger, "5"}, {ttLineComment, "--"}, {ttLineBreak, " "}, {ttOperator, "-"},
+                                  {ttInteger, "2"}}},
+        TokCase{"-- x;", {{ttLineComment, "-- x;"}}},
+        TokCase{"--\tx", {{ttLineComment, "--\tx"}}},
+        TokCase{"--\x01x", {{ttLineComment, "--\x01x"}}},
+        TokCase{"--\x7fx", {{ttLineComment, "--\x7fx"}}},
+        TokCase{"--x", {{ttOperator, "-"}, {ttOperator, "-"}, {ttSymbol, "x"}}},
+        TokCase{"5--1", {{ttInteger, "5"}, {ttOperator, "-"}, {ttOperator, "-"}, {ttInteger, "1"}}},
+        // The server reads the first minus, then "--" before the end of the text.
+        TokCase{"---", {{ttOperator, "-"}, {ttLineComment, "--"}}},
+        TokCase{"#x;\ny", {{ttLineComment, "#x;"}, {ttLineBreak, " "}, {ttSymbol, "y"}}},
+        TokCase{"'#' \"--\" `#`", {{ttString, "'#'"}, {ttString, "\"--\""}, {ttSymbol, "`#`"}}},
+        TokCase{"/* a; */", {{ttBlockComment, "/* a; */"}}},
+        TokCase{"/*M x */ /*+ hint */", {{ttBlockComment, "/*M x */"}, {ttBlockComment, "/*+ hint */"}}},
+        TokCase{"/*! 7 + */ 1", {{ttCodeComment, "/*!"}, {ttInteger, "7"}, {ttOperator, "+"}, {ttCommentEnd, "*/"},
+                                 {ttInteger, "1"}}},
+        TokCase{"/*!50001 CREATE*/", {{ttCodeComment, "/*!50001"}, {ttSymbol, "CREATE"}, {ttCommentEnd, "*/"}}},
+        TokCase{"/*M!100100 x*/", {{ttCodeComment, "/*M!100100"}, {ttSymbol, "x"}, {ttCommentEnd, "*/"}}},
+        TokCase{"/*M!999999\\- x */", {{ttCodeComment, "/*M!999999"}, {'\\', "\\"}, {ttOperator, "-"},
+                                         {ttSymbol, "x"}, {ttCommentEnd, "*/"}}},
+        // Fewer than five digits are no version; a seventh digit is code.
+        TokCase{"/*!1234 x*/", {{ttCodeComment, "/*!"}, {ttInteger, "1234"}, {ttSymbol, "x"}, {ttCommentEnd, "*/"}}},
+        TokCase{"/*!1234567*/", {{ttCodeComment, "/*!123456"}, {ttInteger, "7"}, {ttCommentEnd, "*/"}}},
+        // Quotes inside an executable comment are strings: a "*/" or ";" in them ends
+        // nothing, and a doubled or escaped quote stays inside.
+        TokCase{"/*!40101 'a*/;b' */", {{ttCodeComment, "/*!40101"}, {ttString, "'a*/;b'"}, {ttCommentEnd, "*/"}}},
+        TokCase{R"(/*!50003 x='it''s', y="q\"*/" */)",
+                {{ttCodeComment, "/*!50003"}, {ttSymbol, "x"}, {ttOperator, "="}, {ttString, "'it'"},
+                 {ttString, "'s'"}, {',', ","}, {ttSymbol, "y"}, {ttOperator, "="}, {ttString, R"("q\"*/")"},
+                 {ttCommentEnd, "*/"}}},
+        TokCase{"/*!50003 a; b */", {{ttCodeComment, "/*!50003"}, {ttSymbol, "a"}, {ttDelimiter, ";"},
+                                     {ttSymbol, "b"}, {ttCommentEnd, "*/"}}}));
+
+// The tokenizer's modes: the backslash rule of strings (off for a NO_BACKSLASH_ESCAPES
+// session), the delimiter text, and strings that end at their line end (the default of
+// a bare parser).
+struct ModeCase {
+    const char* text;
+    bool backslashEscapes;
+    const char* delimiter;
+    bool multiLineStrings;
+    std::vector<Tok> expected;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << '"' << c.text << "\" escapes=" << c.backslashEscapes << " delimiter=" << c.delimiter;
+}
+
+class TokenizeModes : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(TokenizeModes, Tokens) {
+    const ModeCase& c = GetParam();
+    TBasicParser p(c.text);
+    ConfigureScriptParser(p, c.backslashEscapes);
+    p.SetDelimiter(c.delimiter);
+    p.SetMultiLineStrings(c.multiLineStrings);
+    std::vector<Tok> got;
+    for (int guard = 0; guard < 100 && p.NextToken(false).Kind != ttEnd; ++guard)
+        got.push_back({p.Token().Kind, p.Token().Text});
+    EXPECT_EQ(got, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TokenizeModes,
+    ::testing::Values(
+        ModeCase{R"('C:\' x; 'y')", true, ";", true, {{ttString, R"('C:\' x; ')"}, {ttSymbol, "y"}, {ttString, "'"}}},
+        ModeCase{R"('C:\' x; 'y')", false, ";", true,
+                 {{ttString, R"('C:\')"}, {ttSymbol, "x"}, {ttDelimiter, ";"}, {ttString, "'y'"}}},
+        ModeCase{R"("a\" b)", false, ";", true, {{ttString, R"("a\")"}, {ttSymbol, "b"}}},
+        ModeCase{R"('a\\' b)", false, ";", true, {{ttString, R"('a\\')"}, {ttSymbol, "b"}}},
+        ModeCase{"'it''s'", false, ";", true, {{ttString, "'it'"}, {ttString, "'s'"}}},
+        ModeCase{"'a\nb'", false, ";", false, {{ttString, "'a"}, {ttLineBreak, " "}, {ttSymbol, "b"}, {ttString, "'"}}},
+        ModeCase{"'a\nb'", true, ";", false, {{ttString, "'a"}, {ttLineBreak, " "}, {ttSymbol, "b"}, {ttString, "'"}}},
+        // Another delimiter: ";" becomes a plain character, the delimiter is one token
+        // wherever it stands outside strings, even at the end of a word.
+        ModeCase{"a;b;;", true, ";;", true, {{ttSymbol, "a"}, {';', ";"}, {ttSymbol, "b"}, {ttDelimiter, ";;"}}},
+        ModeCase{"end//x", true, "//", true, {{ttSymbol, "end"}, {ttDelimiter, "//"}, {ttSymbol, "x"}}},
+        ModeCase{"end$$x$$ '$$'", true, "$$", true,
+                 {{ttSymbol, "end"}, {ttDelimiter, "$$"}, {ttSymbol, "x"}, {ttDelimiter, "$$"}, {ttString, "'$$'"}}},
+        ModeCase{"a/b", true, "//", true, {{ttSymbol, "a"}, {ttOperator, "/"}, {ttSymbol, "b"}}},
+        ModeCase{"a;", true, "", true, {{ttSymbol, "a"}, {ttDelimiter, ";"}}}));
 
 // Texts cut in awkward places: the scan must stop at the end of the view (the sanitizer
 // build sees any read beyond it, since the bytes are copied into an exact-size buffer).

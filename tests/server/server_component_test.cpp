@@ -225,6 +225,17 @@ TEST_F(ServerTest, ExecSQLBatchRunsEveryStatementInOrder) {
     EXPECT_EQ(Statements(), (std::vector<std::string>{"insert into t values (1);", "update t set a = 'x;y';"}));
 }
 
+// As in the mariadb client, a delimiter alone is no statement, and DELIMITER lines are
+// obeyed, never sent.
+TEST_F(ServerTest, ExecSQLBatchSkipsEmptyStatementsAndReadsDelimiterLines) {
+    TStringList script;
+    script.SetText("insert into t values (1);;\r\n ;\r\ndelimiter //\r\nupdate t set a = 2; //\r\n//\r\ndelimiter ;");
+    EXPECT_TRUE(server->ExecSQLBatch(script));
+    EXPECT_EQ(Statements(), (std::vector<std::string>{"insert into t values (1);", "update t set a = 2;"}));
+    script.SetText(";\r\n;;");
+    EXPECT_FALSE(server->ExecSQLBatch(script));
+}
+
 TEST_F(ServerTest, ExecSQLBatchOfCommentsOnlyRunsNothing) {
     TStringList script;
     script.SetText("-- nothing\r\n/* here */\r\n# either\r\n");

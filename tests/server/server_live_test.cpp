@@ -194,6 +194,119 @@ TEST_P(LiveServerTest, AnErrorInABatchStopsIt) {
     server->ExecSQL("drop table " + table);
 }
 
+// A script in the shapes mariadb-dump writes: settings in executable comments (the
+// foreign key checks must be off before a table refers to one created later), a view in
+// a versioned comment, a trigger and a procedure in DELIMITER ;; blocks with ";" and
+// quotes in their bodies, and the "--" forms the server reads as comments or as minus
+// signs. Every object must exist afterwards, and the values show what ran.
+TEST_P(LiveServerTest, ADumpScriptLoadsWithExecutableCommentsAndDelimiters) {
+    VEL_REQUIRE_TEST_SERVER(ts);
+    const std::string db = Name("vel_dump");
+    auto server = NewServer(GetParam(), *ts);
+    server->ExecSQL("drop database if exists " + db);
+    server->ExecSQL("create database " + db);
+    server->SetDatabaseName(db);
+    server->Disconnect();
+    server->Connect();
+
+    TStringList script;
+    script.SetText(
+        "/*M!999999\\- enable the sandbox mode */ \n"
+        "-- MariaDB dump 10.19\n"
+        "--\n"
+        "/*!40101 SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT */;\n"
+        "/*!40101 SET NAMES utf8mb4 */;\n"
+        "/*!40014 SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0 */;\n"
+        "/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */;\n"
+        "DROP TABLE IF EXISTS `child`;\n"
+        "CREATE TABLE `child` (\n"
+        "  `id` int(11) NOT NULL,\n"
+        "  `pid` int(11) DEFAULT NULL,\n"
+        "  PRIMARY KEY (`id`),\n"
+        "  CONSTRAINT `child_fk` FOREIGN KEY (`pid`) REFERENCES `parent` (`id`)\n"
+        ") ENGINE=InnoDB;\n"
+        "INSERT INTO `child` VALUES (1,7),(/*! 7 + */ 1,NULL),(5 --\n- 2,NULL);\n"
+        "--\n"
+        "INSERT INTO `child` VALUES (20,NULL);\n"
+        "CREATE TABLE `parent` (\n"
+        "  `id` int(11) NOT NULL AUTO_INCREMENT,\n"
+        "  `name` varchar(40) DEFAULT NULL,\n"
+        "  PRIMARY KEY (`id`)\n"
+        ") ENGINE=InnoDB;\n"
+        "LOCK TABLES `parent` WRITE;\n"
+        "/*!40000 ALTER TABLE `parent` DISABLE KEYS */;\n"
+        "INSERT INTO `parent` VALUES\n"
+        "(1,'a\\'b\\\\c;;x'),(2,'-- #');\n"
+        "/*!40000 ALTER TABLE `parent` ENABLE KEYS */;\n"
+        "UNLOCK TABLES;\n"
+        "/*!50003 SET @saved_sql_mode       = @@sql_mode */ ;\n"
+        "DELIMITER ;;\n"
+        "/*!50003 CREATE*/ /*!50017 DEFINER=CURRENT_USER*/ /*!50003 TRIGGER `trg` BEFORE INSERT ON `parent` "
+        "FOR EACH ROW BEGIN\n"
+        "  SET NEW.name = CONCAT(NEW.name, ';t');\n"
+        "END */;;\n"
+        "DELIMITER ;\n"
+        "/*!50003 SET sql_mode              = @saved_sql_mode */ ;\n"
+        "/*!50001 CREATE VIEW `v1` AS SELECT\n"
+        " 1 AS `id`,\n"
+        " 1 AS `name` */;\n"
+        "/*!50001 DROP VIEW IF EXISTS `v1`*/;\n"
+        "/*!50001 CREATE ALGORITHM=UNDEFINED */\n"
+        "/*!50013 DEFINER=CURRENT_USER SQL SECURITY DEFINER */\n"
+        "/*!50001 VIEW `v1` AS select `parent`.`id` AS `id`,`parent`.`name` AS `name` from `parent` */;\n"
+        "delimiter ;;\n"
+        "CREATE PROCEDURE `pr`(IN a INT)\n"
+        "BEGIN\n"
+        "  SELECT a; -- a comment; in the body\n"
+        "  SELECT 'it''s;';\n"
+        "END ;;\n"
+        "delimiter ;\n"
+        "/*!40014 SET FOREIGN_KEY_CHECKS=@OLD_FOREIGN_KEY_CHECKS */;\n"
+        "/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;\n"
+        "-- Dump completed\n");
+    EXPECT_TRUE(server->ExecSQLBatch(script));
+
+    // Three from the first insert ("/*! 7 + */ 1" is 8, "5 --\n- 2" is 3), one after the lone "--".
+    EXPECT_EQ(QueryValue(*server, "select group_concat(id order by id) from child"), "1,3,8,20");
+    EXPECT_EQ(QueryValue(*server, "select name from parent where id = 1"), "a'b\\c;;x");
+    EXPECT_EQ(QueryValue(*server, "select count(*) from v1"), "2");
+    EXPECT_EQ(QueryValue(*server, "select count(*) from information_schema.triggers where trigger_schema = '" + db +
+                                      "' and trigger_name = 'trg'"),
+              "1");
+    EXPECT_EQ(QueryValue(*server, "select count(*) from information_schema.routines where routine_schema = '" + db +
+                                      "' and routine_name = 'pr'"),
+              "1");
+    // The procedure's body as the mariadb client stores it: its layout, without the
+    // comment (the lines of a string list are joined by carriage return and line feed).
+    EXPECT_EQ(QueryValue(*server, "select routine_definition from information_schema.routines where routine_schema = '" +
+                                      db + "' and routine_name = 'pr'"),
+              "BEGIN\r\n  SELECT a; \r\n  SELECT 'it''s;';\r\nEND");
+    // The trigger's body is whole: its string with ";" included.
+    server->ExecSQL("insert into parent (name) values ('n')");
+    EXPECT_EQ(QueryValue(*server, "select name from parent where id = 3"), "n;t");
+    EXPECT_EQ(QueryValue(*server, "select @@foreign_key_checks"), "1");
+    server->ExecSQL("drop database " + db);
+}
+
+// The strings of a script read as the session reads them: after the script turns on
+// NO_BACKSLASH_ESCAPES, 'C:\' is a whole string and the next statement is one of its own.
+TEST_P(LiveServerTest, ScriptStringsFollowTheSessionsBackslashMode) {
+    VEL_REQUIRE_TEST_SERVER(ts);
+    const std::string table = Name("vel_backslash");
+    auto server = NewServer(GetParam(), *ts);
+    server->SetDatabaseName(ts->database);
+    server->ExecSQL("drop table if exists " + table);
+    TStringList script;
+    script.SetText("set sql_mode = 'NO_BACKSLASH_ESCAPES';\n"
+                   "create table " + table + " (p varchar(10));\n"
+                   "insert into " + table + " values ('C:\\'); insert into " + table + " values ('x');\n"
+                   "set sql_mode = default;\n"
+                   "insert into " + table + " values ('D:\\\\');\n");
+    EXPECT_TRUE(server->ExecSQLBatch(script));
+    EXPECT_EQ(QueryValue(*server, "select group_concat(p order by p) from " + table), "C:\\,D:\\,x");
+    server->ExecSQL("drop table " + table);
+}
+
 TEST_P(LiveServerTest, TableNamesOfADatabaseThatNeedsQuotes) {
     VEL_REQUIRE_TEST_SERVER(ts);
     const std::string db = Name("vel my db");

@@ -471,6 +471,12 @@ private:
     void InitTemplates();
     // Lines split into statements as ExecSQLBatch sends them (one with doSingleSQL).
     std::vector<std::string> SplitStatements(const TStrings& Lines);
+    // Whether the session of the dataset's connection reads a backslash in a string as an
+    // escape (not in NO_BACKSLASH_ESCAPES mode); true without a connection.
+    bool SessionBackslashEscapes();
+    // ParseScript over Lines (whole with doSingleSQL), its strings read as the session
+    // the statements go to reads them.
+    void ParseForSession(TStrings& Lines);
     // The provider's statement with its "?" marks as numbered placeholders.
     std::string NumberParameterMarks(const std::string& Statement, TParams* Params);
     void AssignTemplate(TStringList& List, const TStrings& Value);
@@ -555,7 +561,7 @@ private:
     size_t readerDepth_ = 0;
     // The last script split into statements (a template is split once, not on every post).
     struct SplitScript {
-        bool valid = false, whole = false;
+        bool valid = false, whole = false, backslashEscapes = true;
         std::string text;
         std::vector<std::string> statements;
     } lastSplit_;

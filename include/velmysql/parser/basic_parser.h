@@ -106,17 +106,44 @@ public:
     // Prefix of hexadecimal numbers, such as "0x"; empty for none.
     const std::string& HexPrefix() const { return hexPrefix_; }
     void SetHexPrefix(const std::string& prefix);
-    // A line comment runs from its marker to the next line feed or carriage return.
+    // A line comment runs from its marker to the next line feed or carriage return. A
+    // blank at the end of a marker stands for any character 1 to 32 or 127, or the end of
+    // the text, and is not taken: "-- " makes "--" before a line feed a comment, as the
+    // server reads it, and leaves "--x" two minus signs.
     TStrings& LineComments() { return lineComments_; }
     // Block comment i starts with CommentBegins()[i] and ends with CommentEnds()[i].
     TStrings& CommentBegins() { return commentBegins_; }
     TStrings& CommentEnds() { return commentEnds_; }
+    // Starts of comments whose contents are code, such as the server's "/*!" and "/*M!":
+    // the marker, with the version number of five or six digits right after it, is one
+    // ttCodeComment token; what follows is read as tokens, and the block-comment end
+    // marker that closes it is a ttCommentEnd token. Tried before the block comments.
+    TStrings& CodeCommentBegins() { return codeCommentBegins_; }
     // Bracketed region i starts with BracketBegins()[i] and ends with BracketEnds()[i]
     // or before the next blank, line feed or carriage return.
     TStrings& BracketBegins() { return bracketBegins_; }
     TStrings& BracketEnds() { return bracketEnds_; }
     // A parameter is one of these prefixes followed by letters, digits and "_".
     TStrings& ParamPrefixes() { return paramPrefixes_; }
+
+    // The text of a ttDelimiter token, ";" after construction; an empty text sets ";".
+    // It is tried before every other step and also ends an identifier that runs into it,
+    // so that "end$$" reads as end and the delimiter "$$".
+    const std::string& Delimiter() const { return delimiter_; }
+    void SetDelimiter(const std::string& delimiter);
+    // Whether a backslash in a quoted string takes the character after it into the
+    // string (on after construction). Off for a session in NO_BACKSLASH_ESCAPES mode,
+    // where 'C:\' is a whole string.
+    bool BackslashEscapes() const { return backslashEscapes_; }
+    void SetBackslashEscapes(bool on) { backslashEscapes_ = on; }
+    // Whether a quoted string runs over line feeds and carriage returns to its closing
+    // quote, as SQL's strings do (off after construction: a string ends at its line end,
+    // which suits an editor's line-by-line view).
+    bool MultiLineStrings() const { return multiLineStrings_; }
+    void SetMultiLineStrings(bool on) { multiLineStrings_ = on; }
+    // Continues reading at the given offset (at most the end of the text), for a caller
+    // that has read a stretch of the text itself. The line counter is left as it is.
+    void MoveTo(std::size_t offset) { pos_ = offset < len_ ? offset : len_; }
 
 private:
     // A format argument: text, or a whole number shown in decimal.
@@ -134,15 +161,17 @@ private:
     // The marker lists copied into plain vectors, rebuilt after a list changed, so that
     // scanning reads them without going through the list interface.
     struct Markers {
-        std::vector<std::string> symbols, lineComments, commentBegins, commentEnds,
+        std::vector<std::string> symbols, lineComments, codeCommentBegins, commentBegins, commentEnds,
             bracketBegins, bracketEnds, paramPrefixes;
         std::string hexPrefix;
         // The non-empty markers grouped by their first byte, each group in the order
-        // the scan tries them (hex prefix, line comments, comment starts, comment ends,
-        // bracket opens, bracket closes, parameter prefixes, symbols; list order within
-        // a list). Byte c's group is candidates[first[c]] up to candidates[first[c + 1]],
+        // the scan tries them (hex prefix, line comments, code comment starts, comment
+        // starts, comment ends, bracket opens, bracket closes, parameter prefixes,
+        // symbols; list order within a list). Byte c's group is candidates[first[c]] up to candidates[first[c + 1]],
         // so a byte that starts no marker skips the marker checks altogether.
-        enum Step : uint8_t { sHex, sLineComment, sCommentBegin, sCommentEnd, sBracketBegin, sBracketEnd, sParam, sSymbol };
+        enum Step : uint8_t {
+            sHex, sLineComment, sCodeComment, sCommentBegin, sCommentEnd, sBracketBegin, sBracketEnd, sParam, sSymbol
+        };
         struct Candidate {
             const std::string* marker;  // into the vectors above
             std::size_t index;          // position in its list (pairs a start with its end)
@@ -189,9 +218,13 @@ private:
     TTokenProps token_;
     TTokenProps region_[3];
 
-    TStringList symbols_, lineComments_, commentBegins_, commentEnds_, bracketBegins_,
+    TStringList symbols_, lineComments_, codeCommentBegins_, commentBegins_, commentEnds_, bracketBegins_,
         bracketEnds_, paramPrefixes_;
     std::string hexPrefix_;
+    std::string delimiter_ = ";";
+    bool delimiterInIdentifiers_ = false;  // the delimiter starts with an identifier character
+    bool backslashEscapes_ = true;
+    bool multiLineStrings_ = false;
     Markers markers_;
     bool markersDirty_ = false;
 };

@@ -25,9 +25,10 @@ constexpr TTokenKind ttLineComment = 8;    // line comment
 constexpr TTokenKind ttBlockComment = 9;   // block comment
 constexpr TTokenKind ttLineBreak = 10;     // line feed read as a token; its text is " "
 constexpr TTokenKind ttCommentEnd = 11;    // block-comment end marker outside a comment
-constexpr TTokenKind ttDelimiter = 12;     // ";"
+constexpr TTokenKind ttDelimiter = 12;     // the delimiter, ";" unless the parser was given another
 constexpr TTokenKind ttBracket = 13;       // bracketed region, or a lone close marker
 constexpr TTokenKind ttParameter = 14;     // parameter prefix followed by a name
+constexpr TTokenKind ttCodeComment = 15;   // start of a comment whose contents are code ("/*!50001")
 constexpr TTokenKind ttNone = 99;          // nothing read since the last restart ('c')
 
 // One token: where it starts, its characters and its kind.

@@ -140,8 +140,10 @@ public:
     // Runs one statement on the server handle, discarding any rows. False when the server
     // cannot be connected; a server error raises EMySQLError.
     bool ExecSQL(const std::string& SQL);
-    // Splits the lines into statements (comments dropped) and runs them in order; false
-    // when there is none or one answers false.
+    // Splits the lines into statements as the mariadb client does (plain comments
+    // dropped, executable comments and the layout kept, DELIMITER lines obeyed, strings
+    // read by the session's backslash mode) and runs them in order; false when there is
+    // none or one answers false.
     bool ExecSQLBatch(const TStrings& Lines);
     bool Ping();
 
