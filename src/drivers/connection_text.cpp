@@ -5,6 +5,7 @@
 // escape only where the session's sql_mode lacks NO_BACKSLASH_ESCAPES.
 
 #include <cctype>
+#include <initializer_list>
 
 #include "velmysql/drivers/connect_options.h"
 #include "velmysql/drivers/mysql_base.h"
@@ -12,23 +13,47 @@
 
 namespace velmysql {
 
-bool MayChangeCharacterSet(std::string_view sql) {
-    std::string text;
-    text.reserve(sql.size());
-    // Lower case with every run of blanks as one blank, so that words can be matched.
-    for (char c : sql) {
-        const char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        const bool blank = l == ' ' || l == '\t' || l == '\r' || l == '\n';
-        if (blank && (text.empty() || text.back() == ' ')) continue;
-        text += blank ? ' ' : l;
-    }
-    if (text.find("character_set_client") != std::string::npos) return true;
-    for (const char* phrase : {"set names", "set character set", "set charset"}) {
-        for (std::size_t at = text.find(phrase); at != std::string::npos; at = text.find(phrase, at + 1)) {
-            // "set" must be a word of its own ("reset names" is none).
-            const bool starts = at == 0 || !(std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_');
-            if (starts) return true;
+namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Whether the words stand at sql[at] in this order, any letter case, each separated from
+// the next by blanks and the last one ending there; at is the end of the match then.
+bool WordsAt(std::string_view sql, std::size_t& at, std::initializer_list<std::string_view> words) {
+    std::size_t i = at;
+    bool firstWord = true;
+    for (std::string_view word : words) {
+        if (!firstWord) {
+            const std::size_t blanks = i;
+            while (i < sql.size() && IsBlank(sql[i])) ++i;
+            if (i == blanks) return false;
         }
+        firstWord = false;
+        if (sql.size() - i < word.size()) return false;
+        for (char c : word)
+            if (Lower(sql[i++]) != c) return false;
+    }
+    if (i < sql.size() && IsWordChar(sql[i])) return false;
+    at = i;
+    return true;
+}
+
+}  // namespace
+
+// Read in place: every statement passes here, and a statement may be megabytes long.
+bool MayChangeCharacterSet(std::string_view sql) {
+    for (std::size_t i = 0; i < sql.size(); ++i) {
+        const char c = Lower(sql[i]);
+        if (c != 's' && c != 'c') continue;
+        // "set" begins a word; the variable may follow "@@" or "session.".
+        if (c == 's' && i > 0 && IsWordChar(sql[i - 1])) continue;
+        std::size_t at = i;
+        if (c == 'c' ? WordsAt(sql, at, {"character_set_client"})
+                     : WordsAt(sql, at, {"set", "names"}) || WordsAt(sql, at, {"set", "character", "set"}) ||
+                           WordsAt(sql, at, {"set", "charset"}))
+            return true;
     }
     return false;
 }

@@ -118,5 +118,31 @@ TEST(EmbeddedServer, ArgumentsAndGroups) {
     EXPECT_EQ(EmbeddedServerGroups("/opt/app"), (std::vector<std::string>{"/opt/app_SERVER", "embedded", "server"}));
 }
 
+TEST(CharacterSetStatements, WhichStatementsMayChangeTheCharacterSet) {
+    const struct {
+        const char* sql;
+        bool changes;
+    } cases[] = {
+        {"set names gbk", true},
+        {"SET  NAMES\r\n'sjis' collate sjis_bin", true},
+        {"set character set latin1", true},
+        {"SET CHARSET utf8mb4", true},
+        {"set session character_set_client = gbk", true},
+        {"SET @@character_set_client=big5", true},
+        {"set @@session.CHARACTER_SET_CLIENT = cp932", true},
+        {"select 1; set names gbk", true},
+        {"select @@character_set_client", true},  // costs one question, harmless
+        {"create table t (c varchar(5) character set latin1)", false},
+        {"alter table t default charset=latin1", false},
+        {"reset names", false},
+        {"select offset names from t", false},
+        {"set namesake = 1", false},
+        {"insert into t values ('set')", false},
+        {"set", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MayChangeCharacterSet(c.sql), c.changes) << c.sql;
+}
+
 }  // namespace
 }  // namespace velmysql
