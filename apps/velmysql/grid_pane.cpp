@@ -4,6 +4,7 @@
 
 #include "grid_screen.h"
 #include "terminal_text.h"
+#include "velmysql/db/exact_fields.h"
 #include "velmysql/db/fields.h"
 
 namespace velmysql::shell {
@@ -12,6 +13,8 @@ namespace {
 
 // Wider columns would leave room for little else; the text is cut, the edit line shows it whole.
 constexpr int kMaxColumnWidth = 30;
+// A number is never cut: DECIMAL(38,2) shows all its digits, its sign and its point.
+constexpr int kMaxNumberWidth = 40;
 // Room for "NULL".
 constexpr int kMinColumnWidth = 4;
 
@@ -41,12 +44,17 @@ int NaturalWidth(const TField& Field) {
         case ftAutoInc: return 11;
         case ftLargeint: return 20;
         case ftFloat:
-        case ftCurrency:
+        case ftCurrency: return 14;
         case ftBCD:
-        case ftFMTBcd: return 14;
+        case ftFMTBcd: {
+            // Every digit, a sign and the point: a decimal is shown whole.
+            const auto* bcd = dynamic_cast<const TBCDField*>(&Field);
+            return bcd != nullptr ? std::max(bcd->Precision() + 2, 14) : 14;
+        }
         case ftBoolean: return 5;
         case ftDate: return 10;
-        case ftTime: return 8;
+        // "-838:59:59".
+        case ftTime: return 10;
         case ftDateTime:
         case ftTimeStamp: return 19;
         default: break;
@@ -170,8 +178,10 @@ void GridPane::TakeColumns() {
         if (!field->Visible()) continue;
         columns_.push_back(field);
         const int label = termtext::DisplayWidth(field->DisplayLabel());
-        widths_.push_back(std::clamp(std::max(NaturalWidth(*field), label), kMinColumnWidth, kMaxColumnWidth));
-        alignRight_.push_back(IsNumber(field->DataType()));
+        const bool number = IsNumber(field->DataType());
+        widths_.push_back(
+            std::clamp(std::max(NaturalWidth(*field), label), kMinColumnWidth, number ? kMaxNumberWidth : kMaxColumnWidth));
+        alignRight_.push_back(number);
     }
     column_ = std::clamp(column_, 0, std::max(0, ColumnCount() - 1));
     leftColumn_ = std::min(leftColumn_, column_);

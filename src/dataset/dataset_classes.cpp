@@ -5,6 +5,7 @@
 
 #include "velmysql/dataset/mysql_dataset.h"
 #include "velmysql/dataset/mysql_string_field.h"
+#include "velmysql/dataset/mysql_time_fields.h"
 #include "velmysql/rtl/formstream.h"
 #include "velmysql/rtl/typinfo.h"
 
@@ -167,6 +168,22 @@ const TClassInfo& TMySQLStringField::ClassInfo() {
     return info;
 }
 
+const TClassInfo& TMySQLDateField::ClassInfo() {
+    static const TClassInfo& info = TClassBuilder<TMySQLDateField>("TMySQLDateField", &TDateField::ClassInfo()).Build();
+    return info;
+}
+
+const TClassInfo& TMySQLTimeField::ClassInfo() {
+    static const TClassInfo& info = TClassBuilder<TMySQLTimeField>("TMySQLTimeField", &TTimeField::ClassInfo()).Build();
+    return info;
+}
+
+const TClassInfo& TMySQLDateTimeField::ClassInfo() {
+    static const TClassInfo& info =
+        TClassBuilder<TMySQLDateTimeField>("TMySQLDateTimeField", &TDateTimeField::ClassInfo()).Build();
+    return info;
+}
+
 void RegisterDatasetClasses() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -176,6 +193,9 @@ void RegisterDatasetClasses() {
         RegisterClass<TMySQLQuery>();
         RegisterClass<TMySQLTable>();
         RegisterClass<TMySQLStringField>();
+        RegisterClass<TMySQLDateField>();
+        RegisterClass<TMySQLTimeField>();
+        RegisterClass<TMySQLDateTimeField>();
     });
 }
 

@@ -9,6 +9,7 @@
 #include "dataset/dataset_text.h"
 #include "velmysql/dataset/mysql_dataset.h"
 #include "velmysql/dataset/mysql_string_field.h"
+#include "velmysql/db/exact_fields.h"
 #include "velmysql/drivers/identifiers.h"
 #include "velmysql/rtl/strings.h"
 #include "velmysql/textutil/strutils.h"
@@ -56,6 +57,21 @@ uint16_t SetMask(const std::string& value, const std::vector<std::string>& membe
     return mask;
 }
 
+// Types the server writes as short texts: numbers, dates and times, strings, enum and
+// set. Blobs, GEOMETRY, JSON and any type unknown here are kept as blobs.
+bool IsScalarColumnType(uint8_t type) {
+    return type <= column::kBit || type == column::kNewDecimal || type == column::kEnumType ||
+           type == column::kSetType || type == column::kVarString || type == column::kString;
+}
+
+// The digits of a DECIMAL column from its display length, which counts the point and,
+// for a signed column, the sign; 0 (no limit) when the length says nothing sensible.
+int DecimalPrecision(const TFieldInfo& info) {
+    const int64_t digits = static_cast<int64_t>(info.Length) - (info.Decimals > 0 ? 1 : 0) -
+                           ((info.Flags & column::kUnsigned) ? 0 : 1);
+    return digits > static_cast<int64_t>(info.Decimals) && digits <= 65 ? static_cast<int>(digits) : 0;
+}
+
 // The field type and size of a column under the options (BIT depends on the server).
 std::pair<TFieldType, int> FieldTypeOf(const TFieldInfo& info, TMySQLDatasetOptions options, int serverVersion) {
     const bool isUnsigned = (info.Flags & column::kUnsigned) != 0;
@@ -67,19 +83,17 @@ std::pair<TFieldType, int> FieldTypeOf(const TFieldInfo& info, TMySQLDatasetOpti
             break;
         case column::kShort: type = isUnsigned ? ftWord : ftSmallint; break;
         case column::kLong: type = isUnsigned ? ftLargeint : ftInteger; break;
-        case column::kLongLong:
-            if (isUnsigned) {
-                type = ftString;
-                size = 20;
-            } else {
-                type = ftLargeint;
-            }
-            break;
+        // Unsigned BIGINT is a large integer too; its field class holds the unsigned range.
+        case column::kLongLong: type = ftLargeint; break;
         case column::kInt24: type = ftInteger; break;
-        case column::kDecimal:
         case column::kFloat:
-        case column::kDouble:
-        case column::kNewDecimal: type = ftFloat; break;
+        case column::kDouble: type = ftFloat; break;
+        case column::kDecimal:
+        case column::kNewDecimal:
+            // Every digit of the server's text: the size is the scale.
+            type = ftBCD;
+            size = static_cast<int>(std::min<uint32_t>(info.Decimals, 65));
+            break;
         case column::kNull: type = ftVariant; break;
         case column::kTimestamp:
         case column::kDateTime:
@@ -127,10 +141,12 @@ std::pair<TFieldType, int> FieldTypeOf(const TFieldInfo& info, TMySQLDatasetOpti
         case column::kMediumBlob:
         case column::kLongBlob:
         case column::kBlobType:
+        default:
+            // Any other type (GEOMETRY, JSON, what a newer server invents) is kept as its
+            // bytes or its text: no column of a result goes missing.
             type = (info.Flags & column::kBinary) ? ftBlob : ftMemo;
             size = static_cast<int>(std::min<uint32_t>(info.Length, INT32_MAX));
             break;
-        default: type = ftUnknown; break;
     }
     return {type, size};
 }
@@ -147,11 +163,9 @@ int TMySQLDatasetBase::FindFieldInfo(const std::string& Name) const {
 
 void TMySQLDatasetBase::ReadResultColumns() {
     TMySQLBase* driver = server_->GetDriver();
-    for (;;) {
-        const TMysql_FieldDef def = driver->RetrieveField(result_);
-        if (def.name == nullptr || def.name[0] == '\0') break;
-        AddResultColumn(def);
-    }
+    // Counted, not read up to the first empty name: a column may be named "".
+    const unsigned columns = driver->RetrieveColCount(result_);
+    for (unsigned i = 0; i < columns; ++i) AddResultColumn(driver->RetrieveField(result_));
     resultColumns_ = FieldInfoCount();
     AddCustomColumns();
     MakeNamesUnique();
@@ -205,7 +219,8 @@ void TMySQLDatasetBase::AddResultColumn(const TMysql_FieldDef& Def) {
         info.FieldType = column::kBlobType;
         info.Flags |= column::kBlob;
     }
-    const bool blobType = info.FieldType >= column::kTinyBlob && info.FieldType <= column::kBlobType;
+    const bool blobType = (info.FieldType >= column::kTinyBlob && info.FieldType <= column::kBlobType) ||
+                          !IsScalarColumnType(info.FieldType);
     if (blobType) info.Flags |= column::kBlob;
     if (options_.Contains(doFieldsAsString) && !blobType) {
         info.FieldType = column::kVarString;
@@ -262,7 +277,8 @@ void TMySQLDatasetBase::MakeNamesUnique() {
         FieldEntry& entry = fieldInfos_[i];
         if (!SameText(entry.key, entry.info.Name)) continue;
         rekey(i, true);
-        if (keyedBy(entry.info.Name) < 0) {
+        // An empty name is no name: its column goes by its position.
+        if (keyedBy(entry.info.Name) < 0 && !entry.info.Name.empty()) {
             entry.key = entry.info.Name;  // the name was unique
         } else {
             for (int o = keyedBy(entry.info.Name), guard = 0; o >= 0 && guard < FieldInfoCount();
@@ -273,6 +289,15 @@ void TMySQLDatasetBase::MakeNamesUnique() {
         if (info.InResult)
             info.Origin = Dotted({single ? &kNoName : &info.Database, oneTable ? &kNoName : &info.OrgTable, &info.OrgName},
                                  true);
+    }
+    // The same column twice ("select t.*, t.*") has the same qualified name twice: the
+    // later ones take their position too, so that every column becomes a field.
+    for (size_t i = 1; i < fieldInfos_.size(); ++i) {
+        for (int n = 0; n < FieldInfoCount(); ++n) {
+            const int first = keyedBy(fieldInfos_[i].key);
+            if (first < 0 || static_cast<size_t>(first) == i) break;
+            fieldInfos_[i].key += "_" + std::to_string(i + 1);
+        }
     }
     for (auto& [alias, table] : tableInfos_) {
         for (std::string* keys : {&table.PrimaryKeys, &table.UniqueKeys, &table.IndexKeys})
@@ -319,17 +344,30 @@ void TMySQLDatasetBase::InternalInitFieldDefs() {
         auto [type, size] = FieldTypeOf(info, options_, serverVersion);
         if (!options_.Contains(doFieldsAsString) && (info.Flags & column::kAutoIncrement)) {
             attributes.Include(faReadonly);
-            type = ftAutoInc;
+            // The auto-increment type holds 32 bits: wider columns keep their own type.
+            if (type == ftInteger || type == ftSmallint || type == ftWord) type = ftAutoInc;
         }
         const bool required = (info.Flags & column::kNotNull) && type != ftAutoInc && !attributes.Contains(faReadonly);
         if (required) attributes.Include(faRequired);
         def->SetDataType(type);
         def->SetSize(size);
+        if (type == ftBCD) def->SetPrecision(DecimalPrecision(info));
+        if (type == ftFloat) def->SetPrecision(info.FieldType == column::kFloat ? 7 : 15);
         def->SetAttributes(attributes);
     }
 }
 
 TFieldClass TMySQLDatasetBase::GetFieldClass(TFieldType FieldType) { return DefaultFieldClasses(FieldType); }
+
+TFieldClass TMySQLDatasetBase::GetFieldClassFor(const TFieldDef& Def) {
+    const int number = Def.FieldNo();
+    if (Def.DataType() == ftLargeint && number > 0 && number <= FieldInfoCount()) {
+        const TFieldInfo& info = FieldInfo(number - 1);
+        if (info.FieldType == column::kLongLong && (info.Flags & column::kUnsigned))
+            return &CreateFieldOfClass<TLargeUIntField>;
+    }
+    return GetFieldClass(Def.DataType());
+}
 
 bool TMySQLDatasetBase::GetIsIndexField(TField* Field) {
     // The field's own name among the index columns: "id" is no index field because "idx" is.

@@ -8,8 +8,10 @@
 #include "velmysql/dataset/mysql_dataset.h"
 #include "velmysql/db/fields.h"
 #include "velmysql/parser/basic_parser.h"
+#include "velmysql/textutil/decimal_text.h"
 #include "velmysql/textutil/mysqldatetime.h"
 #include "velmysql/textutil/strutils.h"
+#include "velmysql/textutil/temporal_text.h"
 #include "dataset/dataset_template_parser.h"
 #include "dataset/dataset_text.h"
 
@@ -41,20 +43,15 @@ bool IsWholeNumber(std::string_view Text) {
     return true;
 }
 
-std::string DateText(TDateTime Value) {
-    int y, m, d;
-    DecodeDate(Value, y, m, d);
-    char out[16];
-    std::snprintf(out, sizeof out, "%04d-%02d-%02d", y, m, d);
-    return out;
-}
-
-std::string TimeText(TDateTime Value) {
-    int h, n, s, ms;
-    DecodeTime(Value, h, n, s, ms);
-    char out[16];
-    std::snprintf(out, sizeof out, "%02d:%02d:%02d", h, n, s);
-    return out;
+// A moment as the server writes it: the milliseconds only when there are some.
+std::string MomentText(TDateTime Value, TTemporalKind Kind) {
+    TTemporalParts parts;
+    if (Kind != TTemporalKind::Time) DecodeDate(Value, parts.Year, parts.Month, parts.Day);
+    int ms = 0;
+    DecodeTime(Value, parts.Hours, parts.Minute, parts.Second, ms);
+    parts.Micro = ms * 1000;
+    parts.FractionDigits = ms != 0 ? 3 : 0;
+    return TemporalText(parts, Kind);
 }
 
 // Appends Parts joined by ","; an empty list gives the empty text.
@@ -128,12 +125,14 @@ void TMySQLDatasetBase::AppendFieldLiteral(std::string& Out, TField* Field, cons
     };
     const bool blob = Field->IsBlob();
     const int column = Field->FieldNo() - 1;
+    // An empty blob is '' and stays apart from NULL (HexStr gives NULL for no bytes).
+    auto bytes = [&](std::string_view value) { Out += value.empty() ? std::string("''") : HexStr(value); };
     // A calculated or lookup field has no slot in the record: its current value counts.
     if (Values == nullptr || column < 0 || column >= Values->Count()) {
-        if (blob) {
-            Out += HexStr(Field->AsString());
-        } else if (Field->IsNull()) {
+        if (Field->IsNull()) {
             Out += "NULL";
+        } else if (blob) {
+            bytes(Field->AsString());
         } else {
             const std::string text = Field->AsString();
             if (IsIntegerType(Field->DataType()) && IsWholeNumber(text))
@@ -143,10 +142,10 @@ void TMySQLDatasetBase::AppendFieldLiteral(std::string& Out, TField* Field, cons
         }
         return;
     }
-    if (blob) {
-        Out += HexStr(Values->Value(column));
-    } else if (Values->IsNull(column)) {
+    if (Values->IsNull(column)) {
         Out += "NULL";
+    } else if (blob) {
+        bytes(Values->Value(column));
     } else if (const std::string_view text = Values->Value(column);
                column < FieldInfoCount() && FieldInfo(column).FieldType == column::kBit) {
         // BIT columns keep their bytes in the record: the server takes their number.
@@ -156,6 +155,26 @@ void TMySQLDatasetBase::AppendFieldLiteral(std::string& Out, TField* Field, cons
     } else {
         quoted(text);
     }
+}
+
+std::string TMySQLDatasetBase::DecimalLiteral(const TParam& Param) {
+    // A decimal goes as its exact digits; a double as every digit it needs.
+    if (Param.Value().VarType() == varDouble) return MySQLFloatToStr(Param.AsFloat());
+    const std::string text = Param.AsString();
+    if (const std::optional<TDecimalText> value = ParseDecimalText(text)) return value->Text();
+    return QEscStr(text);
+}
+
+std::string TMySQLDatasetBase::TemporalLiteral(const TParam& Param, TTemporalKind Kind) {
+    // A text (a negative or long time, a zero month, microseconds) goes as the server's
+    // own form of it; a moment with its milliseconds.
+    if (Param.Value().VarType() == varString) {
+        const std::string text = Param.AsString();
+        if (const std::optional<TTemporalParts> parts = ParseTemporalText(text, Kind))
+            return QuoteStr(TemporalText(*parts, Kind));
+        return QEscStr(text);
+    }
+    return QuoteStr(MomentText(Param.AsDateTime(), Kind));
 }
 
 std::string TMySQLDatasetBase::MacroLiteral(const TParam& Param) {
@@ -169,12 +188,16 @@ std::string TMySQLDatasetBase::MacroLiteral(const TParam& Param) {
         case ftInteger:
         case ftWord:
         case ftAutoInc: return std::to_string(Param.AsInteger());
-        case ftLargeint: return std::to_string(Param.AsLargeInt());
+        case ftLargeint:
+            // An unsigned BIGINT value past 2^63 - 1 holds as its own text.
+            return Param.Value().VarType() == varUInt64 ? Param.AsString() : std::to_string(Param.AsLargeInt());
         case ftBoolean: return Param.AsBoolean() ? "1" : "0";
         case ftFloat: return MySQLFloatToStr(Param.AsFloat());
-        case ftDate: return QuoteStr(DateText(Param.AsDateTime()));
-        case ftTime: return QuoteStr(TimeText(Param.AsDateTime()));
-        case ftDateTime: return QuoteStr(DateText(Param.AsDateTime()) + " " + TimeText(Param.AsDateTime()));
+        case ftBCD:
+        case ftFMTBcd: return DecimalLiteral(Param);
+        case ftDate: return TemporalLiteral(Param, TTemporalKind::Date);
+        case ftTime: return TemporalLiteral(Param, TTemporalKind::Time);
+        case ftDateTime: return TemporalLiteral(Param, TTemporalKind::DateTime);
         case ftBlob:
         case ftGraphic:
         case ftFmtMemo:
@@ -182,7 +205,11 @@ std::string TMySQLDatasetBase::MacroLiteral(const TParam& Param) {
         case ftDBaseOle:
         case ftTypedBinary:
         case ftOraBlob:
-        case ftOraClob: return HexStr(Param.AsString());
+        case ftOraClob: {
+            // An empty blob is a value, apart from NULL (HexStr gives NULL for no bytes).
+            const std::string bytes = Param.AsString();
+            return bytes.empty() ? std::string("''") : HexStr(bytes);
+        }
         default: return QEscStr(Param.AsString());
     }
 }

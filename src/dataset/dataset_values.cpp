@@ -52,8 +52,11 @@ bool IsBinaryString(const TFieldInfo& info) {
            (info.FieldType == column::kVarChar || info.FieldType == column::kVarString || info.FieldType == column::kString);
 }
 
-// '0000-00-00' and '0000-00-00 00:00:00' of older schemas stand for "no date".
+// '0000-00-00' and '0000-00-00 00:00:00' of older schemas stand for "no date" to the
+// framework's own date fields, which hold moments only.
 bool IsZeroDate(std::string_view text) { return text.substr(0, 10) == "0000-00-00"; }
+
+bool IsStringType(TFieldType type) { return type == ftString || type == ftFixedChar || type == ftWideString; }
 
 std::string Two(int v) {
     char out[8];
@@ -155,8 +158,10 @@ bool TMySQLDatasetBase::GetFieldString(TField* Field, std::string& Value) {
         Value = std::to_string(datasettext::BitValue(text));
         return true;
     }
-    if ((IsBinaryString(info) ? text : Trimmed(text)).empty()) return false;
-    Value.assign(text.data(), std::min<size_t>(text.size(), static_cast<size_t>(std::max(Field->Size(), 0))));
+    // NULL is SQL NULL only: an empty text is a value. A string field shows at most its
+    // size; the other fields get the whole text and check it themselves.
+    const size_t room = IsStringType(Field->DataType()) ? static_cast<size_t>(std::max(Field->Size(), 0)) : text.size();
+    Value.assign(text.data(), std::min(text.size(), room));
     return true;
 }
 
@@ -170,8 +175,9 @@ bool TMySQLDatasetBase::GetRawFieldData(TField* Field, std::string& Value) {
     const int column = Field->FieldNo() - 1;
     if (column >= FieldInfoCount()) return false;
     if (FieldInfo(column).IsBlob()) {
+        if (BlobIsNull(Field, buffer)) return false;
         Value = GetBlobData(Field, buffer);
-        return !Value.empty();
+        return true;
     }
     if (buffer->Values.IsNull(column)) return false;
     Value.assign(buffer->Values.Value(column));
@@ -191,25 +197,29 @@ bool TMySQLDatasetBase::GetFieldData(TField* Field, void* Buffer) {
     const int column = Field->FieldNo() - 1;
     if (column >= FieldInfoCount()) return false;
     const TFieldInfo& info = FieldInfo(column);
-    if (info.IsBlob()) return !GetBlobData(Field, buffer).empty();
+    if (info.IsBlob()) return !BlobIsNull(Field, buffer);
     if (buffer->Values.IsNull(column)) return false;
+    if (Field->NativeIsText()) {
+        // Strings, decimals, unsigned BIGINT, dates and times: the text itself, empty or
+        // not; the field reads it.
+        if (Buffer == nullptr) return true;
+        std::string value;
+        GetFieldString(Field, value);
+        const size_t n = std::min(value.size(), static_cast<size_t>(std::max(Field->DataSize() - 1, 0)));
+        std::memcpy(Buffer, value.data(), n);
+        static_cast<char*>(Buffer)[n] = '\0';
+        return true;
+    }
     const std::string_view stored = buffer->Values.Value(column);
     const bool bit = info.FieldType == column::kBit;
-    // Bytes of binary strings and bit columns are data, not blanks.
+    // Bytes of binary strings and bit columns are data, not blanks. A number, a boolean
+    // or a moment has no empty value: an empty text there stands for none.
     const std::string_view text = bit || IsBinaryString(info) ? stored : Trimmed(stored);
     if (text.empty()) return false;
     const TFieldType type = Field->DataType();
     if ((type == ftDate || type == ftTime || type == ftDateTime) && IsZeroDate(text)) return false;
     if (Buffer == nullptr) return true;
     switch (type) {
-        case ftString:
-        case ftFixedChar: {
-            std::string value;
-            GetFieldString(Field, value);
-            std::memcpy(Buffer, value.data(), value.size());
-            static_cast<char*>(Buffer)[value.size()] = '\0';
-            break;
-        }
         case ftSmallint:
         case ftInteger:
         case ftWord:
@@ -254,8 +264,7 @@ bool TMySQLDatasetBase::GetFieldData(TField* Field, void* Buffer) {
         }
         case ftDateTime: {
             const std::string t(text.substr(0, 255));
-            const bool oldTimestamp = server_ != nullptr && server_->GetServerVer() < 40100 &&
-                                      info.FieldType == column::kTimestamp;
+            const bool oldTimestamp = OldCompactTimestamp(info);
             const double v =
                 TimeStampToMSecs(oldTimestamp ? MySQLTimeStampStrToTimeStamp(t) : MySQLDateTimeStrToTimeStamp(t));
             std::memcpy(Buffer, &v, sizeof v);
@@ -268,6 +277,10 @@ bool TMySQLDatasetBase::GetFieldData(TField* Field, void* Buffer) {
 }
 
 // ---------------------------------------------------------------- writing values
+
+bool TMySQLDatasetBase::OldCompactTimestamp(const TFieldInfo& Info) const {
+    return server_ != nullptr && server_->GetServerVer() < 40100 && Info.FieldType == column::kTimestamp;
+}
 
 void TMySQLDatasetBase::StoreValue(TRecInfo* Buffer, int Column, std::optional<std::string_view> Text) {
     FieldEntry& entry = fieldInfos_[static_cast<size_t>(Column)];
@@ -298,8 +311,17 @@ void TMySQLDatasetBase::SetFieldString(TField* Field, const std::string* Value) 
         if (info.FieldType == column::kBit) {
             const std::string bytes = BitBytes(WholeNumber<uint64_t>(Trimmed(text)), info.Length);
             StoreValue(buffer, column, std::string_view(bytes));
+        } else if (OldCompactTimestamp(info) && Field->DataType() == ftDateTime) {
+            // Servers before 4.1 write TIMESTAMP as fourteen digits and take them back so.
+            std::string digits;
+            for (char c : text.substr(0, 19))
+                if (c >= '0' && c <= '9') digits += c;
+            StoreValue(buffer, column, std::string_view(digits));
         } else {
-            if (info.Length > 0 && text.size() > info.Length) text = text.substr(0, info.Length);
+            // A string is cut to its column; any other value was checked by its field and
+            // goes whole.
+            if (IsStringType(Field->DataType()) && info.Length > 0 && text.size() > info.Length)
+                text = text.substr(0, info.Length);
             StoreValue(buffer, column, text);
         }
     }
@@ -316,7 +338,7 @@ void TMySQLDatasetBase::SetFieldData(TField* Field, const void* Buffer) {
     }
     const int column = Field->FieldNo() - 1;
     if (column >= FieldInfoCount()) return;
-    if (Field->DataType() == ftString || Field->DataType() == ftFixedChar) {
+    if (Field->NativeIsText()) {
         if (Buffer == nullptr) {
             SetFieldString(Field, nullptr);
         } else {
@@ -383,8 +405,7 @@ void TMySQLDatasetBase::SetFieldData(TField* Field, const void* Buffer) {
                 double ms;
                 std::memcpy(&ms, Buffer, sizeof ms);
                 const TTimeStamp stamp = MSecsToTimeStamp(ms);
-                const bool oldTimestamp = server_ != nullptr && server_->GetServerVer() < 40100 &&
-                                          info.FieldType == column::kTimestamp;
+                const bool oldTimestamp = OldCompactTimestamp(info);
                 text = oldTimestamp ? DatePart(stamp, "") + TimePart(stamp, "")
                                     : DatePart(stamp, "-") + " " + TimePart(stamp, ":");
                 break;
@@ -402,14 +423,24 @@ void TMySQLDatasetBase::SetFieldData(TField* Field, const void* Buffer) {
 
 // ---------------------------------------------------------------- blobs
 
-std::string TMySQLDatasetBase::GetBlobData(TField* Field, TRecInfo* Buffer) {
-    if (!IsActiveBuffer(Buffer) && !(State() == dsCalcFields && Buffer == CalcBuffer())) return std::string();
+const TRowValues* TMySQLDatasetBase::BlobSource(TField* Field, TRecInfo* Buffer) {
+    if (!IsActiveBuffer(Buffer) && !(State() == dsCalcFields && Buffer == CalcBuffer())) return nullptr;
     const int column = Field->FieldNo() - 1;
-    if (column < 0 || column >= FieldInfoCount()) return std::string();
+    if (column < 0 || column >= FieldInfoCount()) return nullptr;
     if ((State() == dsBrowse || State() == dsEdit) && Buffer->Index >= 0 && Buffer->Index < rowCount_) {
-        if (const TRowValues* row = Row(Buffer->Index)) return std::string(row->Value(column));
+        if (const TRowValues* row = Row(Buffer->Index)) return row;
     }
-    return std::string(Buffer->Values.Value(column));
+    return &Buffer->Values;
+}
+
+std::string TMySQLDatasetBase::GetBlobData(TField* Field, TRecInfo* Buffer) {
+    const TRowValues* values = BlobSource(Field, Buffer);
+    return values != nullptr ? std::string(values->Value(Field->FieldNo() - 1)) : std::string();
+}
+
+bool TMySQLDatasetBase::BlobIsNull(TField* Field, TRecInfo* Buffer) {
+    const TRowValues* values = BlobSource(Field, Buffer);
+    return values == nullptr || values->IsNull(Field->FieldNo() - 1);
 }
 
 void TMySQLDatasetBase::SetBlobData(TField* Field, TRecInfo* Buffer, const std::string& Value) {

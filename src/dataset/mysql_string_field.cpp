@@ -2,6 +2,7 @@
 
 #include "dataset/dataset_text.h"
 #include "velmysql/dataset/mysql_dataset.h"
+#include "velmysql/dataset/mysql_time_fields.h"
 
 namespace velmysql {
 
@@ -35,8 +36,15 @@ bool TMySQLStringField::StrInValue(const std::string& S) const {
 }
 
 TFieldClass DefaultFieldClasses(TFieldType FieldType) {
-    if (FieldType == ftString) return &CreateFieldOfClass<TMySQLStringField>;
-    return DefaultFieldClass(FieldType);
+    switch (FieldType) {
+        case ftString: return &CreateFieldOfClass<TMySQLStringField>;
+        // Dates and times keep the server's text (zero parts, negative and long times,
+        // microseconds).
+        case ftDate: return &CreateFieldOfClass<TMySQLDateField>;
+        case ftTime: return &CreateFieldOfClass<TMySQLTimeField>;
+        case ftDateTime: return &CreateFieldOfClass<TMySQLDateTimeField>;
+        default: return DefaultFieldClass(FieldType);
+    }
 }
 
 }  // namespace velmysql

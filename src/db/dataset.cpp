@@ -877,8 +877,12 @@ bool TypesCompatible(TFieldType fieldType, TFieldType defType) {
     if (fieldType == defType) return true;
     auto integral = [](TFieldType t) { return t == ftInteger || t == ftAutoInc; };
     auto stringy = [](TFieldType t) { return t == ftString || t == ftFixedChar || t == ftWideString || t == ftGuid; };
+    auto decimal = [](TFieldType t) { return t == ftBCD || t == ftFMTBcd; };
+    // Stored forms made before decimal columns had their exact field keep a float field,
+    // and those made before unsigned BIGINT had its own field a string field of size 20.
     return (integral(fieldType) && integral(defType)) || (stringy(fieldType) && stringy(defType)) ||
-           (IsBlobType(fieldType) && IsBlobType(defType));
+           (IsBlobType(fieldType) && IsBlobType(defType)) || (decimal(fieldType) && decimal(defType)) ||
+           (fieldType == ftFloat && decimal(defType)) || (stringy(fieldType) && defType == ftLargeint);
 }
 }  // namespace
 
@@ -914,6 +918,7 @@ void TDataSet::BindFields(bool Binding) {
 }
 
 TFieldClass TDataSet::GetFieldClass(TFieldType FieldType) { return DefaultFieldClass(FieldType); }
+TFieldClass TDataSet::GetFieldClassFor(const TFieldDef& Def) { return GetFieldClass(Def.DataType()); }
 
 bool TDataSet::GetIsIndexField(TField*) { return false; }
 
@@ -995,7 +1000,8 @@ bool TDataSet::GetFieldData(TField*, void*) { return false; }
 void TDataSet::SetFieldData(TField*, const void*) {}
 
 bool TDataSet::GetFieldString(TField* Field, std::string& Value) {
-    const size_t size = static_cast<size_t>(std::max(Field->Size(), 0));
+    // The native text of a field holds DataSize() - 1 bytes and its terminator.
+    const size_t size = static_cast<size_t>(std::max(Field->DataSize() - 1, 0));
     Value.assign(size + 1, '\0');
     if (!GetFieldData(Field, Value.data())) {
         Value.clear();
@@ -1010,7 +1016,7 @@ void TDataSet::SetFieldString(TField* Field, const std::string* Value) {
         SetFieldData(Field, nullptr);
         return;
     }
-    std::string buffer(static_cast<size_t>(std::max(Field->Size(), 0)) + 1, '\0');
+    std::string buffer(static_cast<size_t>(std::max(Field->DataSize(), 1)), '\0');
     std::memcpy(buffer.data(), Value->data(), std::min(Value->size(), buffer.size() - 1));
     SetFieldData(Field, buffer.data());
 }

@@ -6,6 +6,7 @@
 #include "velmysql/db/data_source.h"
 #include "velmysql/db/dataset.h"
 #include "velmysql/db/db_register.h"
+#include "velmysql/db/exact_fields.h"
 #include "velmysql/db/fields.h"
 #include "velmysql/db/index_defs.h"
 #include "velmysql/db/params.h"
@@ -159,6 +160,26 @@ const TClassInfo& TLargeintField::ClassInfo() {
     return info;
 }
 
+const TClassInfo& TBCDField::ClassInfo() {
+    static const TClassInfo& info =
+        TClassBuilder<TBCDField>("TBCDField", &TNumericField::ClassInfo())
+            .Integer<int>("Precision", &TBCDField::Precision, &TBCDField::SetPrecision, 0)
+            .Integer<int>("Size", &TBCDField::Size, &TBCDField::SetSize, 4)
+            .Build();
+    return info;
+}
+
+const TClassInfo& TFMTBCDField::ClassInfo() {
+    static const TClassInfo& info = TClassBuilder<TFMTBCDField>("TFMTBCDField", &TBCDField::ClassInfo()).Build();
+    return info;
+}
+
+const TClassInfo& TLargeUIntField::ClassInfo() {
+    static const TClassInfo& info =
+        TClassBuilder<TLargeUIntField>("TLargeUIntField", &TLargeintField::ClassInfo()).Build();
+    return info;
+}
+
 const TClassInfo& TFloatField::ClassInfo() {
     static const TClassInfo& info =
         TClassBuilder<TFloatField>("TFloatField", &TNumericField::ClassInfo())
@@ -235,6 +256,9 @@ void RegisterDataAccessClasses() {
         RegisterClass<TAutoIncField>();
         RegisterClass<TLargeintField>();
         RegisterClass<TFloatField>();
+        RegisterClass<TBCDField>();
+        RegisterClass<TFMTBCDField>();
+        RegisterClass<TLargeUIntField>();
         RegisterClass<TBooleanField>();
         RegisterClass<TDateTimeField>();
         RegisterClass<TDateField>();

@@ -166,7 +166,7 @@ bool TField::GetData(void* Buffer) const {
         if (validating_ == Validating::Text) {
             // A string's bytes, in the zero-terminated native form.
             const auto* text = static_cast<const std::string*>(validatingValue_);
-            const size_t n = std::min(text->size(), static_cast<size_t>(std::max(size_, 0)));
+            const size_t n = std::min(text->size(), static_cast<size_t>(std::max(DataSize() - 1, 0)));
             std::memcpy(Buffer, text->data(), n);
             static_cast<char*>(Buffer)[n] = '\0';
         } else if (dataType_ == ftVariant) {
@@ -190,7 +190,7 @@ bool TField::GetStringData(std::string& Value) const {
     if (validating_ == Validating::Native) {
         if (validatingValue_ == nullptr) return false;
         const char* text = static_cast<const char*>(validatingValue_);
-        Value.assign(text, strnlen(text, static_cast<size_t>(std::max(size_, 0))));
+        Value.assign(text, strnlen(text, static_cast<size_t>(std::max(DataSize() - 1, 0))));
         return true;
     }
     return dataSet_->GetFieldString(const_cast<TField*>(this), Value);
@@ -283,6 +283,17 @@ int32_t TField::GetAsInteger() const { AccessError("Integer"); }
 void TField::SetAsIntegerValue(int32_t) { AccessError("Integer"); }
 int64_t TField::GetAsLargeInt() const { AccessError("LargeInt"); }
 void TField::SetAsLargeIntValue(int64_t) { AccessError("LargeInt"); }
+uint64_t TField::GetAsLargeUInt() const {
+    const int64_t v = GetAsLargeInt();
+    if (v < 0) DatabaseErrorFmt(dbtext::SFieldRangeError, {std::to_string(v), DisplayName(), "0", "18446744073709551615"});
+    return static_cast<uint64_t>(v);
+}
+void TField::SetAsLargeUIntValue(uint64_t Value) {
+    if (Value > static_cast<uint64_t>(INT64_MAX))
+        DatabaseErrorFmt(dbtext::SFieldRangeError,
+                         {std::to_string(Value), DisplayName(), "-9223372036854775808", "9223372036854775807"});
+    SetAsLargeIntValue(static_cast<int64_t>(Value));
+}
 double TField::GetAsFloat() const { AccessError("Float"); }
 void TField::SetAsFloatValue(double) { AccessError("Float"); }
 bool TField::GetAsBoolean() const { AccessError("Boolean"); }

@@ -4,6 +4,7 @@
 #include "velmysql/db/dataset.h"
 #include "velmysql/db/db_error.h"
 #include "velmysql/db/db_register.h"
+#include "velmysql/db/exact_fields.h"
 #include "velmysql/db/fields.h"
 #include "velmysql/rtl/typinfo.h"
 
@@ -23,7 +24,7 @@ void TFieldDef::SetRequired(bool Value) {
 TField* TFieldDef::CreateField(TComponent* Owner) {
     TFieldDefs* defs = FieldDefs();
     TDataSet* ds = defs != nullptr ? defs->DataSet() : nullptr;
-    TFieldClass fieldClass = ds != nullptr ? ds->GetFieldClass(dataType_) : DefaultFieldClass(dataType_);
+    TFieldClass fieldClass = ds != nullptr ? ds->GetFieldClassFor(*this) : DefaultFieldClass(dataType_);
     if (fieldClass == nullptr) DatabaseErrorFmt(dbtext::SNoFieldClass, {FieldTypeName(dataType_)}, ds);
     std::unique_ptr<TField> guard(fieldClass(nullptr));
     TField* field = guard.get();
@@ -41,6 +42,11 @@ TField* TFieldDef::CreateField(TComponent* Owner) {
         sf->SetFixedChar(true);
     if (auto* ff = dynamic_cast<TFloatField*>(field); ff != nullptr && precision_ > 0)
         ff->SetPrecision(precision_);
+    if (auto* bcd = dynamic_cast<TBCDField*>(field); bcd != nullptr) {
+        // A decimal's size is its scale.
+        bcd->SetSize(size_);
+        bcd->SetPrecision(precision_);
+    }
     if (internalCalcField_) field->SetFieldKind(fkInternalCalc);
     if (ds != nullptr) field->SetDataSet(ds);
     guard.release();

@@ -7,6 +7,7 @@
 
 #include "db_util.h"
 #include "velmysql/db/dataset.h"
+#include "velmysql/db/exact_fields.h"
 #include "velmysql/db/db_error.h"
 #include "velmysql/rtl/datetext.h"
 #include "velmysql/rtl/floattext.h"
@@ -267,8 +268,10 @@ void TLargeintField::SetAsVariantValue(const Variant& Value) { SetWholeNumberVar
 TFloatField::TFloatField(TComponent* AOwner) : TNumericField(AOwner) { SetDataType(ftFloat); }
 
 std::string TFloatField::GetAsString() const {
+    // Every digit the value needs, so that the text written back is the same number; a
+    // precision of 7 or less marks a single-precision column (FLOAT).
     double v = 0;
-    return GetData(&v) ? FloatToStr(v) : std::string();
+    return GetData(&v) ? FloatToShortestStr(v, FormatSettings(), precision_ <= 7) : std::string();
 }
 
 std::string TFloatField::GetText(bool) const { return GetAsString(); }
@@ -530,7 +533,13 @@ void TBlobField::SetAsStringValue(const std::string& Value) {
     modified_ = true;
 }
 
-void TBlobField::Clear() { SetAsStringValue(std::string()); }
+void TBlobField::Clear() {
+    // NULL, not the empty value: the two are different values of a blob column.
+    if (DataSet() != nullptr && !dsWriteModes.Contains(DataSet()->State()))
+        DatabaseError(dbtext::SNotEditing, DataSet());
+    SetStringData(nullptr);
+    modified_ = true;
+}
 
 int TBlobField::BlobSize() const {
     std::unique_ptr<TStream> stream = OpenBlob(this, bmRead);
@@ -570,7 +579,10 @@ Variant TBlobField::GetAsVariant() const {
 }
 
 void TBlobField::SetAsVariantValue(const Variant& Value) {
-    SetAsStringValue(dbvar::IsNullish(Value) ? std::string() : dbvar::ToString(Value));
+    if (dbvar::IsNullish(Value))
+        Clear();
+    else
+        SetAsStringValue(dbvar::ToString(Value));
 }
 
 // ---------------------------------------------------------------- TVariantField
@@ -641,9 +653,9 @@ TFieldClass DefaultFieldClass(TFieldType FieldType) {
         case ftBoolean: return &CreateFieldOfClass<TBooleanField>;
         case ftFloat:
         case ftCurrency:
-        case ftBCD:
-        case ftFMTBcd:
             return &CreateFieldOfClass<TFloatField>;
+        case ftBCD: return &CreateFieldOfClass<TBCDField>;
+        case ftFMTBcd: return &CreateFieldOfClass<TFMTBCDField>;
         case ftDate: return &CreateFieldOfClass<TDateField>;
         case ftTime: return &CreateFieldOfClass<TTimeField>;
         case ftDateTime:

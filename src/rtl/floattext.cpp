@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 #include <system_error>
 
 #include "velmysql/rtl/exception.h"
@@ -97,21 +98,18 @@ double StrToFloat(const std::string& s, const TFormatSettings& fs) {
 
 double StrToFloat(const std::string& s) { return StrToFloat(s, FormatSettings()); }
 
-std::string FloatToStr(double value, const TFormatSettings& fs) {
-    if (std::isnan(value)) return "NAN";
-    if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-    if (value == 0) return "0";
-    // 15 significant digits in scientific form: d.dddddddddddddde[+-]x
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
-    const std::string sci(buf, res.ptr);
+namespace {
+
+// Lays out a number given in scientific form ("-d.ddde[+-]x", as std::to_chars writes
+// it) in the general format.
+std::string GeneralLayout(std::string_view sci, const TFormatSettings& fs) {
     std::size_t p = 0;
     const bool negative = sci[0] == '-';
     if (negative) ++p;
     std::string digits;
     for (; p < sci.size() && sci[p] != 'e'; ++p)
         if (sci[p] != '.') digits += sci[p];
-    const int e = std::atoi(sci.c_str() + p + 1);
+    const int e = std::atoi(std::string(sci.substr(p + 1)).c_str());
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
     const int n = static_cast<int>(digits.size());
     std::string r;
@@ -140,6 +138,35 @@ std::string FloatToStr(double value, const TFormatSettings& fs) {
     r += 'E';
     r += std::to_string(e);
     return r;
+}
+
+const char* SpecialText(double value) {
+    if (std::isnan(value)) return "NAN";
+    if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+    return nullptr;
+}
+
+}  // namespace
+
+std::string FloatToStr(double value, const TFormatSettings& fs) {
+    if (const char* special = SpecialText(value)) return special;
+    if (value == 0) return "0";
+    // 15 significant digits in scientific form: d.dddddddddddddde[+-]x
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+    return GeneralLayout(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)), fs);
+}
+
+std::string FloatToShortestStr(double value, const TFormatSettings& fs, bool single) {
+    if (const char* special = SpecialText(value)) return special;
+    if (value == 0) return std::signbit(value) ? "-0" : "0";
+    char buf[64];
+    // A single-precision value prints with the digits its own width needs.
+    const bool asSingle = single && static_cast<double>(static_cast<float>(value)) == value;
+    const auto res = asSingle
+                         ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(value), std::chars_format::scientific)
+                         : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    return GeneralLayout(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)), fs);
 }
 
 std::string FloatToStr(double value) { return FloatToStr(value, FormatSettings()); }

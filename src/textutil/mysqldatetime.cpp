@@ -196,7 +196,8 @@ TTimeStamp MySQLTimeStampStrToTimeStamp(const std::string& s) {
 
 double MySQLStrToFloat(const std::string& s) { return StrToFloat(s, DotSettings()); }
 
-std::string MySQLFloatToStr(double value) { return FloatToStr(value, DotSettings()); }
+// Every digit the value needs: a double sent as text must reach the server unchanged.
+std::string MySQLFloatToStr(double value) { return FloatToShortestStr(value, DotSettings()); }
 
 TDateTime FloatToTime(double value) { return value - std::trunc(value); }
 

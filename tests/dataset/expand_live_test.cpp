@@ -109,8 +109,8 @@ TEST_P(ExpandLiveTest, RowConditionWithoutKeyNamesTheRowEvenWithNulls) {
     const std::string old = q->GetMacroValue("$OLD$FIELDS&VALUES");
     EXPECT_EQ(old, "(a=1) AND (f='1.5') AND (m=0x6D) AND (b=0x62) AND (c IS NULL) AND (e='')");
     EXPECT_EQ(Scalar("select count(*) from np where " + old), "1");
-    // An empty blob is written as NULL, never as a bare 0x.
-    EXPECT_EQ(q->QEscFieldValue(q->FieldByName("e"), nullptr), "NULL");
+    // An empty blob is written as '', never as a bare 0x nor as NULL.
+    EXPECT_EQ(q->QEscFieldValue(q->FieldByName("e"), nullptr), "''");
 
     // FieldName names the key instead; a NULL there still finds its row.
     q->SetFieldName("c;a");

@@ -219,7 +219,11 @@ TEST_P(OpenFetchTest, BlobStreams) {
     {
         std::unique_ptr<TStream> truncate = q->CreateBlobStream(data, bmWrite);
     }
-    EXPECT_TRUE(data->IsNull()) << "a write stream empties the value";
+    // A write stream empties the value: empty, which is not NULL.
+    EXPECT_FALSE(data->IsNull());
+    EXPECT_EQ(data->AsString(), "");
+    data->Clear();
+    EXPECT_TRUE(data->IsNull());
     q->Cancel();
     EXPECT_TRUE(data->IsNull());
     q->First();

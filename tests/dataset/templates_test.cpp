@@ -251,6 +251,11 @@ TEST_F(ExpandTest, OnMacroAnswersFirst) {
     EXPECT_EQ(asked, (std::vector<std::string>{"A", "$TABLENAME"}));
 }
 
+void Typed(TParam& p, TFieldType type, const Variant& value) {
+    p.SetDataType(type);
+    p.SetValue(value);
+}
+
 TEST(MacroLiteralTest, EveryDataType) {
     TMySQLQuery q(nullptr);
     TDateTime stamp = EncodeDate(2024, 2, 29) + EncodeTime(7, 5, 9, 0);
@@ -273,7 +278,21 @@ TEST(MacroLiteralTest, EveryDataType) {
         {"datetime", [&](TParam& p) { p.SetAsDateTime(stamp); }, "'2024-02-29 07:05:09'", "'2024-02-29 07:05:09'"},
         {"memo", [](TParam& p) { p.SetAsMemo("m"); }, "'m'", "'m'"},
         {"blob", [](TParam& p) { p.SetAsBlob(std::string("\x00\xab", 2)); }, "0x00AB", "0x00AB"},
-        {"empty blob", [](TParam& p) { p.SetAsBlob(""); }, "NULL", "NULL"},
+        // An empty blob is a value, apart from NULL.
+        {"empty blob", [](TParam& p) { p.SetAsBlob(""); }, "''", "''"},
+        // Decimals, times with their sign and fraction, and unsigned 64-bit numbers go as
+        // their exact text.
+        {"decimal", [](TParam& p) { Typed(p, ftBCD, Variant("-123456789012345678901234567890.125")); },
+         "-123456789012345678901234567890.125", "-123456789012345678901234567890.125"},
+        {"decimal double", [](TParam& p) { Typed(p, ftBCD, Variant(0.1)); }, "0.1", "0.1"},
+        {"negative time", [](TParam& p) { Typed(p, ftTime, Variant("-838:59:59.5")); }, "'-838:59:59.5'",
+         "'-838:59:59.5'"},
+        {"datetime text", [](TParam& p) { Typed(p, ftDateTime, Variant("2024-01-02 10:00:00.500001")); },
+         "'2024-01-02 10:00:00.500001'", "'2024-01-02 10:00:00.500001'"},
+        {"milliseconds", [&](TParam& p) { p.SetAsDateTime(stamp + EncodeTime(0, 0, 0, 250)); },
+         "'2024-02-29 07:05:09.250'", "'2024-02-29 07:05:09.250'"},
+        {"unsigned", [](TParam& p) { Typed(p, ftLargeint, Variant(18446744073709551615ULL)); }, "18446744073709551615",
+         "18446744073709551615"},
         {"null", [](TParam& p) { p.Clear(); }, "", "NULL"},
     };
     for (const Case& c : cases) {

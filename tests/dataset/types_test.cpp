@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,11 +46,11 @@ TEST_P(TypesTest, EveryColumnTypeToItsField) {
         {"iu", "int unsigned", "4294967295", ftLargeint, 0,
          [](TField* f) { EXPECT_EQ(f->AsLargeInt(), 4294967295LL); }},
         {"bi", "bigint", "-9223372036854775808", ftLargeint, 0, [](TField* f) { EXPECT_EQ(f->AsLargeInt(), INT64_MIN); }},
-        {"bu", "bigint unsigned", "18446744073709551615", ftString, 20,
-         [](TField* f) { Text(f, "18446744073709551615"); }},
+        {"bu", "bigint unsigned", "18446744073709551615", ftLargeint, 0,
+         [](TField* f) { EXPECT_EQ(f->AsLargeUInt(), UINT64_MAX); }},
         {"fl", "float", "1.5", ftFloat, 0, [](TField* f) { EXPECT_DOUBLE_EQ(f->AsFloat(), 1.5); }},
         {"db", "double", "-2.25e100", ftFloat, 0, [](TField* f) { EXPECT_DOUBLE_EQ(f->AsFloat(), -2.25e100); }},
-        {"dc", "decimal(10,2)", "12.34", ftFloat, 0, [](TField* f) { EXPECT_DOUBLE_EQ(f->AsFloat(), 12.34); }},
+        {"dc", "decimal(10,2)", "12.34", ftBCD, 2, [](TField* f) { Text(f, "12.34"); }},
         {"dt", "date", "'2024-02-29'", ftDate, 0,
          [](TField* f) { EXPECT_EQ(f->AsDateTime(), EncodeDate(2024, 2, 29)); }},
         {"tm", "time", "'13:14:15'", ftTime, 0,
@@ -105,12 +106,10 @@ TEST_P(TypesTest, EveryColumnTypeToItsField) {
     q.Next();
     for (const TypeCase& c : cases) EXPECT_TRUE(q.FieldByName(c.column)->IsNull()) << c.column;
     q.Next();
-    for (const char* column : {"vc", "ch", "vb", "dt", "dtt"})
-        EXPECT_TRUE(q.FieldByName(column)->IsNull()) << column << " (empty, blank or zero date)";
-    // The stored text of a zero date stays as it was.
-    std::string raw;
-    ASSERT_TRUE(q.GetRawFieldData(q.FieldByName("dt"), raw));
-    EXPECT_EQ(raw, "0000-00-00");
+    // Empty and blank texts are values, and zero dates read as the server wrote them.
+    for (auto [column, text] : {std::pair{"vc", "   "}, {"ch", ""}, {"vb", ""}, {"dt", "0000-00-00"},
+                                {"dtt", "0000-00-00 00:00:00"}})
+        Text(q.FieldByName(column), text);
 }
 
 TEST_P(TypesTest, ComputedColumnsAndNullType) {

@@ -67,6 +67,7 @@ public:
         return reinterpret_cast<MySQLResultHandle*>(&resultStorage_);
     }
     void CloseQuery(MySQLResultHandle*& result) override { result = nullptr; }
+    unsigned int RetrieveColCount(MySQLResultHandle*) override { return static_cast<unsigned>(columns.size()); }
     TMysql_FieldDef RetrieveField(MySQLResultHandle*) override {
         TMysql_FieldDef def;
         if (field_ >= columns.size()) {

@@ -45,6 +45,7 @@
 #include "velmysql/rtl/screen.h"
 #include "velmysql/rtl/strings.h"
 #include "velmysql/server/mysql_server.h"
+#include "velmysql/textutil/temporal_text.h"
 
 namespace velmysql {
 
@@ -407,6 +408,7 @@ protected:
     bool GetCanModify() override { return !readOnly_; }
     void ClearCalcFields(TRecordBuffer Buffer) override;
     TFieldClass GetFieldClass(TFieldType FieldType) override;
+    TFieldClass GetFieldClassFor(const TFieldDef& Def) override;
     bool GetIsIndexField(TField* Field) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     // The filter is a condition the server evaluates: changing it runs the statements
@@ -488,6 +490,8 @@ private:
     std::string FieldLiteral(TField* Field, const TRowValues* Values);
     void AppendFieldLiteral(std::string& Out, TField* Field, const TRowValues* Values);
     std::string MacroLiteral(const TParam& Param);
+    std::string DecimalLiteral(const TParam& Param);
+    std::string TemporalLiteral(const TParam& Param, TTemporalKind Kind);
     std::string NamedValue(const std::string& Name, bool Old, const std::string& TableRestriction, std::string Result);
     // The values the placeholders read: the active record, and the edit copy when one
     // exists.
@@ -519,7 +523,14 @@ private:
     // Stores Text (nullopt for NULL) as column Column's value of Buffer and, while
     // editing, of the fetched row.
     void StoreValue(TRecInfo* Buffer, int Column, std::optional<std::string_view> Text);
+    // A TIMESTAMP column of a server before 4.1, which writes "yyyymmddhhnnss".
+    bool OldCompactTimestamp(const TFieldInfo& Info) const;
     std::string GetBlobData(TField* Field, TRecInfo* Buffer);
+    // A blob that is SQL NULL, as opposed to an empty one.
+    bool BlobIsNull(TField* Field, TRecInfo* Buffer);
+    // The values a blob of Buffer is read from (the fetched row while browsing or
+    // editing it); null for a buffer that is not the active one.
+    const TRowValues* BlobSource(TField* Field, TRecInfo* Buffer);
     void SetBlobData(TField* Field, TRecInfo* Buffer, const std::string& Value);
     bool IsActiveBuffer(const TRecInfo* Buffer);
 

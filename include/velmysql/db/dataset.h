@@ -265,6 +265,9 @@ protected:
     virtual bool GetCanModify();
     virtual void ClearCalcFields(TRecordBuffer Buffer);
     virtual TFieldClass GetFieldClass(TFieldType FieldType);
+    // The class of the field made for a definition: by default the class of its type; a
+    // dataset may choose by what else it knows of the column.
+    virtual TFieldClass GetFieldClassFor(const TFieldDef& Def);
     virtual bool GetIsIndexField(TField* Field);
     virtual void SetFiltered(bool Value);
     virtual void SetFilterText(const std::string& Value);

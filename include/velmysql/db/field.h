@@ -14,6 +14,9 @@
 //   date-time              double, milliseconds since 1 January 0001 minus one day
 //                          (TTimeStamp.Date * MSecsPerDay + TTimeStamp.Time)
 //   variant                a Variant object the caller owns (Buffer points at it)
+//   fields whose NativeIsText() is true (strings, decimals, unsigned 64-bit numbers and
+//   the text-kept date and time fields of MySQL datasets)
+//                          char[DataSize()], the value's text, zero-terminated
 //   blob and memo          not through GetFieldData: through the dataset's blob streams
 //
 // Data fields (FieldKind fkData) have FieldNo >= 1, the number of their field
@@ -80,6 +83,9 @@ public:
     bool Lookup() const { return fieldKind_ == fkLookup; }
     // Bytes of the native value (for strings Size + 1).
     virtual int DataSize() const;
+    // True when the native value is the value's text (see above): the dataset hands such
+    // a field the text it holds, and the field class reads and checks it.
+    virtual bool NativeIsText() const { return false; }
     int Size() const { return size_; }
     void SetSize(int Value);
     int Offset() const { return offset_; }
@@ -123,6 +129,8 @@ public:
     void SetAsInteger(int32_t Value) { SetAsIntegerValue(Value); }
     int64_t AsLargeInt() const { return GetAsLargeInt(); }
     void SetAsLargeInt(int64_t Value) { SetAsLargeIntValue(Value); }
+    uint64_t AsLargeUInt() const { return GetAsLargeUInt(); }
+    void SetAsLargeUInt(uint64_t Value) { SetAsLargeUIntValue(Value); }
     double AsFloat() const { return GetAsFloat(); }
     void SetAsFloat(double Value) { SetAsFloatValue(Value); }
     bool AsBoolean() const { return GetAsBoolean(); }
@@ -178,6 +186,10 @@ protected:
     virtual void SetAsIntegerValue(int32_t Value);
     virtual int64_t GetAsLargeInt() const;
     virtual void SetAsLargeIntValue(int64_t Value);
+    // Unsigned access goes through the signed one unless a field holds more: a negative
+    // value, or one above 2^63 - 1 for a signed field, raises.
+    virtual uint64_t GetAsLargeUInt() const;
+    virtual void SetAsLargeUIntValue(uint64_t Value);
     virtual double GetAsFloat() const;
     virtual void SetAsFloatValue(double Value);
     virtual bool GetAsBoolean() const;

@@ -14,6 +14,7 @@ public:
     static const TClassInfo& ClassInfo();
     explicit TStringField(TComponent* AOwner);
     int DataSize() const override { return Size() + 1; }
+    bool NativeIsText() const override { return true; }
     // With FixedChar the value is read with its trailing blanks; otherwise they are cut.
     bool FixedChar() const { return fixedChar_; }
     void SetFixedChar(bool Value) { fixedChar_ = Value; }
@@ -143,7 +144,9 @@ protected:
     bool GetValue(int64_t& Value) const;
 };
 
-// ftFloat: a double. Precision (default 15) is the number of significant digits shown.
+// ftFloat: a double. AsString has every digit the value needs to read back the same.
+// Precision (default 15) is the number of significant digits of the column: 7 or less
+// marks a single-precision value, whose text then has the digits a float needs.
 class TFloatField : public TNumericField {
 public:
     static const TClassInfo& ClassInfo();

@@ -26,6 +26,10 @@ double StrToFloat(const std::string& s);
 // ("1E15", "1.5E-7"). "NAN", "INF" and "-INF" for the special values.
 std::string FloatToStr(double value, const TFormatSettings& fs);
 std::string FloatToStr(double value);
+// The same layout with every digit the value needs: the shortest text that reads back as
+// exactly the same double (or, with single, the same float when the value is one), so a
+// value written back as text never changes. "-0" keeps the sign of negative zero.
+std::string FloatToShortestStr(double value, const TFormatSettings& fs, bool single = false);
 
 // Whole numbers: optional leading blanks, an optional sign, decimal digits, or
 // hexadecimal digits after "$" or "0x"; nothing may follow. The value must fit in 32 bits.
