@@ -132,16 +132,18 @@ TEST(ClientFake, LoginPacketForms) {
         std::uint32_t expectFlags;
         std::string expectTail;  // bytes from the user name on
     } cases[] = {
-        {"4.1 with password", kCaps41, true, "u", "pw", "", false, 1 | 4 | 128 | 512 | 8192 | 32768,
+        // 131072: several results per statement text are always taken, as by the client
+        // library, so that a procedure may return rows.
+        {"4.1 with password", kCaps41, true, "u", "pw", "", false, 1 | 4 | 128 | 512 | 8192 | 32768 | 131072,
          std::string("u\0\x14", 3) + *mysql_scramble411("pw", kScramble)},
         {"4.1 with db and compression", kCaps41, true, "u", "", "mydb", true,
-         1 | 4 | 8 | 32 | 128 | 512 | 8192 | 32768, std::string("u\0\0mydb\0", 8)},
-        {"no second scramble part: old token", kCaps41, false, "u", "pw", "", false, 1 | 4 | 128 | 512 | 8192,
+         1 | 4 | 8 | 32 | 128 | 512 | 8192 | 32768 | 131072, std::string("u\0\0mydb\0", 8)},
+        {"no second scramble part: old token", kCaps41, false, "u", "pw", "", false, 1 | 4 | 128 | 512 | 8192 | 131072,
          std::string("u\0", 2) + *mysql_scramble("pw", kScramble.substr(0, 8)) + std::string(1, '\0')},
         {"user name of 20 characters travels whole", kCaps41, true, "abcdefghijklmnopqrst", "", "", false,
-         1 | 4 | 128 | 512 | 8192 | 32768, std::string("abcdefghijklmnopqrst\0\0", 22)},
+         1 | 4 | 128 | 512 | 8192 | 32768 | 131072, std::string("abcdefghijklmnopqrst\0\0", 22)},
         {"user name cut at 80", kCaps41, true, std::string(90, 'n'), "", "", false,
-         1 | 4 | 128 | 512 | 8192 | 32768, std::string(80, 'n') + std::string("\0\0", 2)},
+         1 | 4 | 128 | 512 | 8192 | 32768 | 131072, std::string(80, 'n') + std::string("\0\0", 2)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
