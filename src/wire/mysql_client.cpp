@@ -731,11 +731,12 @@ int TMysqlClient::next_result() {
         setError(CR_COMMANDS_OUT_OF_SYNC, ClientErrorText(CR_COMMANDS_OUT_OF_SYNC));
         return 1;
     }
-    if (!more_results()) return -1;
+    // The error of the result before, and its count, are gone even when none follows.
     clearError();
+    affectedRows_ = kNoAffectedRows;
+    if (!more_results()) return -1;
     info_.clear();
     warningCount_ = 0;
-    affectedRows_ = kNoAffectedRows;
     return read_query_result() == 0 ? 0 : 1;
 }
 

@@ -166,7 +166,8 @@ std::unique_ptr<TMysqlFieldDefs> TMysqlClient::unpack_fields(std::unique_ptr<TMY
                 f.flags = leValue(v[6] + 7, 2);
                 f.decimals = static_cast<unsigned char>(v[6][9]);
             }
-            if (f.type >= FIELD_TYPE_TINY_BLOB && f.type <= FIELD_TYPE_BLOB) f.flags |= BLOB_FLAG;
+            // The flags stay as the server sent them: it marks blob columns itself, and a
+            // long text it computes (a user variable, CHECK TABLE's message) is no blob.
         } else {
             f.table = text(0, f.table_length);
             f.name = text(1, f.name_length);

@@ -297,9 +297,10 @@ TEST(ClientFake, MalformedRepliesAreLostConnection) {
 TEST(ClientFake, DescriptorFlags) {
     FakeServer srv([&](FakeConn& conn) {
         acceptLogin(conn);
-        reply(conn, {std::string("\x04", 1), field41("b", FIELD_TYPE_BLOB, 65535, 0), field41("t19", FIELD_TYPE_TIMESTAMP, 19),
-                     field41("t14", FIELD_TYPE_TIMESTAMP, 14), field41("y", FIELD_TYPE_YEAR, 4), eofPacket(),
-                     row({"x", "2001-01-01 00:00:00", "20010101000000", "2001"}), eofPacket()});
+        reply(conn, {std::string("\x06", 1), field41("b", FIELD_TYPE_BLOB, 65535, 0), field41("t19", FIELD_TYPE_TIMESTAMP, 19),
+                     field41("t14", FIELD_TYPE_TIMESTAMP, 14), field41("y", FIELD_TYPE_YEAR, 4),
+                     field41("d", FIELD_TYPE_NEWDECIMAL, 10), field41("bb", FIELD_TYPE_BLOB, 65535, BLOB_FLAG), eofPacket(),
+                     row({"x", "2001-01-01 00:00:00", "20010101000000", "2001", "1.5", "y"}), eofPacket()});
         conn.waitClosed();
     });
     TMysqlClient cl;
@@ -307,8 +308,12 @@ TEST(ClientFake, DescriptorFlags) {
     bool done;
     auto r = cl.query("select", true, done);
     ASSERT_NE(r, nullptr) << cl.GetLastError();
-    EXPECT_EQ(r->FieldDef(0)->flags & BLOB_FLAG, BLOB_FLAG);
+    // The blob flag as the server sent it, as the client library keeps it: a long text
+    // the server computes has the blob type without the flag.
+    EXPECT_EQ(r->FieldDef(0)->flags & BLOB_FLAG, 0u);
+    EXPECT_EQ(r->FieldDef(5)->flags & BLOB_FLAG, BLOB_FLAG);
     EXPECT_EQ(r->FieldDef(0)->length, 65535u);
+    EXPECT_EQ(r->FieldDef(4)->flags & NUM_FLAG, NUM_FLAG);  // DECIMAL is a number
     EXPECT_EQ(r->FieldDef(1)->flags & NUM_FLAG, 0u);
     EXPECT_EQ(r->FieldDef(2)->flags & NUM_FLAG, NUM_FLAG);
     EXPECT_EQ(r->FieldDef(3)->flags & NUM_FLAG, NUM_FLAG);

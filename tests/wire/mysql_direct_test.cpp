@@ -421,7 +421,7 @@ TEST_F(MySQLDirectLive, ErrorAfterTheColumnDescriptorsEndsTheReply) {
             EXPECT_STREQ(mysql_sqlstate(h), c.sqlstate);
             EXPECT_EQ(mysql_more_results(h), 0);
             EXPECT_EQ(mysql_next_result(h), -1);
-            EXPECT_EQ(mysql_errno(h), c.error) << "the error stays until the next command";
+            EXPECT_EQ(mysql_errno(h), 0u) << "asking for the next result clears the error";
             ASSERT_EQ(query("select 5"), 0) << mysql_error(h);
             MySQLResultHandle* r = mysql_store_result(h);
             ASSERT_NE(r, nullptr) << mysql_error(h);
