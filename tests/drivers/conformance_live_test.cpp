@@ -141,6 +141,8 @@ TEST_F(Conformance, StatementsAgreeWithTheClientLibrary) {
         "do 1",
         "select cast('1x' as signed)",
         "show warnings",
+        "set @conf_v = 'abc'",
+        "select @conf_v, @conf_unset",
     };
     for (bool store : {false, true}) {
         for (const std::string& sql : statements) {
