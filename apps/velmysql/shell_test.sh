@@ -180,7 +180,8 @@ select id, note from `a;b` where id <= 3 order by id;
   expect cmd.out "$db"
   expect cmd.out "a;b"
   expect cmd.out "note"
-  grep -q "^server version: *5.5.5-10" cmd.out || fail "cmd.out: no server version"
+  # MariaDB's own version, without the 5.5.5- it shows old clients.
+  grep -q "^server version: *1[0-9]\.[0-9]*\.[0-9]*-MariaDB" cmd.out || fail "cmd.out: no server version"
   grep -q "^driver: *direct (wire client)" cmd.out || fail "cmd.out: no driver"
   expect cmd.out "3 rows written to $work/export.csv"
   printf 'id,note\r\n1,\r\n2,""\r\n3,"x,y"\r\n' | cmp -s - export.csv || fail "export.csv: $(od -c export.csv | head)"

@@ -102,6 +102,18 @@ std::string TMySQLBase::ErrorMsg(MySQLConnectionHandle* handle) {
     return Text(api_.mysql_error(handle));
 }
 
+std::string TMySQLBase::SQLState(MySQLConnectionHandle* handle) {
+    EnsureLoaded();
+    if (handle == nullptr || api_.mysql_sqlstate == nullptr) return {};
+    return Text(api_.mysql_sqlstate(handle));
+}
+
+unsigned int TMySQLBase::WarningCount(MySQLConnectionHandle* handle) {
+    EnsureLoaded();
+    if (handle == nullptr || api_.mysql_warning_count == nullptr) return 0;
+    return api_.mysql_warning_count(handle);
+}
+
 void TMySQLBase::ApplyConnectOptions(MySQLConnectionHandle* handle, const std::string& characterSet) {
     MySQLConnectOptions o = ParseConnectOptions(OptionLines());
     api_.mysql_options(handle, MYSQL_SET_CHARSET_NAME, characterSet.c_str());

@@ -1,5 +1,6 @@
 #include "velmysql/drivers/mysql_direct_driver.h"
 
+#include "velmysql/drivers/version_number.h"
 #include "velmysql/wire/mysql_direct.h"
 
 namespace velmysql {
@@ -40,11 +41,15 @@ void TMySQLDirect::Bind() {
     api_.mysql_get_ssl_cipher = &velmysql::mysql_get_ssl_cipher;
     api_.mysql_character_set_name = &velmysql::mysql_character_set_name;
     api_.mysql_set_character_set = &velmysql::mysql_set_character_set;
+    api_.mysql_sqlstate = &velmysql::mysql_sqlstate;
+    api_.mysql_warning_count = &velmysql::mysql_warning_count;
 }
 
 bool TMySQLDirect::ReportsCharacterSetChanges(MySQLConnectionHandle* handle) {
     // Every handle of this driver is a facade session.
     return handle != nullptr && reinterpret_cast<TMySQLDirectClient*>(handle)->TracksSession();
 }
+
+int TMySQLDirect::FieldLayoutVersion() { return kFieldLayout411; }
 
 }  // namespace velmysql

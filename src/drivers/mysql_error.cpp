@@ -9,6 +9,7 @@ namespace {
 struct Composed {
     int number;
     std::string text;
+    std::string sqlState;
 };
 
 Composed Compose(TMySQLBase* driver, MySQLConnectionHandle* handle, int errorNumber, const std::string& message,
@@ -28,9 +29,11 @@ Composed Compose(TMySQLBase* driver, MySQLConnectionHandle* handle, int errorNum
     if (source == nullptr && driver != nullptr) source = driver->GetConnection();
     int number = errorNumber;
     std::string body = message;
+    std::string sqlState;
     if (source != nullptr && driver != nullptr) {
         number = driver->ErrorNo(source);
         body = driver->ErrorMsg(source) + ": " + message;
+        sqlState = driver->SQLState(source);
     }
 
     std::string suffix;
@@ -39,8 +42,8 @@ Composed Compose(TMySQLBase* driver, MySQLConnectionHandle* handle, int errorNum
     else if (client > std::string("-1"))
         suffix = "\r\nClient:" + client;
 
-    if (number >= 0) return {number, "[" + std::to_string(number) + "] " + body + suffix};
-    return {number, body + suffix};
+    if (number >= 0) return {number, "[" + std::to_string(number) + "] " + body + suffix, sqlState};
+    return {number, body + suffix, sqlState};
 }
 
 }  // namespace
@@ -53,7 +56,7 @@ void MySQLError(TMySQLBase* Driver, MySQLConnectionHandle* Handle, int ErrorNumb
     } catch (...) {
         throw EMySQLError(ErrorNumber, Message);
     }
-    throw EMySQLError(composed.number, std::move(composed.text));
+    throw EMySQLError(composed.number, std::move(composed.text), std::move(composed.sqlState));
 }
 
 }  // namespace velmysql

@@ -92,6 +92,8 @@ void TMySQLLibrary::Bind() {
     BindOptionalProc(api_.mysql_get_ssl_cipher, m, "mysql_get_ssl_cipher");
     BindOptionalProc(api_.mysql_character_set_name, m, "mysql_character_set_name");
     BindOptionalProc(api_.mysql_set_character_set, m, "mysql_set_character_set");
+    BindOptionalProc(api_.mysql_sqlstate, m, "mysql_sqlstate");
+    BindOptionalProc(api_.mysql_warning_count, m, "mysql_warning_count");
 }
 
 void TMySQLLibrary::CloseOwnConnection() noexcept {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "drivers/text_helpers.h"
+#include "velmysql/wire/protocol.h"
 
 namespace velmysql {
 
@@ -34,6 +35,8 @@ std::int64_t WordNumber(std::string_view text, int n, bool lettersSeparate, int 
 }  // namespace
 
 int MySQLVersionNumber(std::string_view text) {
+    // A MariaDB greeting's text as a client may hand it on: the version behind "5.5.5-".
+    text = RealServerVersion(text);
     std::int64_t major = WordNumber(text, 0, false, 3);
     std::int64_t minor = WordNumber(text, 1, false, 21);
     std::int64_t patch = WordNumber(text, 2, true, 0);

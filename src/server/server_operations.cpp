@@ -44,8 +44,16 @@ const char* FirstValue(MySQLRow row, MySQLLengths lengths, unsigned long& length
 bool TMySQLServer::ExecSQL(const std::string& SQL) {
     ActivateConnection();
     if (serverHandle_ == nullptr || !driver_) return false;
-    MySQLResultHandle* result = driver_->OpenQuery(serverHandle_, StatementForServer(SQL, driver_->ServerVersion()));
-    driver_->CloseQuery(result);
+    {
+        ResultGuard result(*driver_,
+                           driver_->OpenQuery(serverHandle_, StatementForServer(SQL, driver_->ServerVersion())));
+        // The server may fail a statement after its column descriptors (select cot(0), a
+        // subquery of two rows): the error comes in place of a row, so the rows are read
+        // to their end, which raises it, rather than thrown away unseen.
+        if (result.get() != nullptr)
+            while (driver_->RetrieveRow(result.get()) != nullptr) {
+            }
+    }
     CloseOnChildrenTest();
     return true;
 }

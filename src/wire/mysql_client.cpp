@@ -28,8 +28,8 @@ constexpr const char* kClear = "mysql_clear_password";
 constexpr std::uint32_t kUnspokenFlags =
     CLIENT_CONNECT_ATTRS | CLIENT_PLUGIN_AUTH_LENENC_CLIENT_DATA | CLIENT_SESSION_TRACK | CLIENT_DEPRECATE_EOF;
 
-// major * 10000 + minor * 100 + patch of a greeting's version text ("5.5.5-10.11.6-MariaDB"
-// reads 50505, as old clients see MariaDB); 0 when it does not start with a number.
+// major * 10000 + minor * 100 + patch of a server version text ("10.11.6-MariaDB" reads
+// 101106); 0 when it does not start with a number.
 int VersionNumber(std::string_view text) {
     int parts[3] = {0, 0, 0};
     std::size_t i = 0;
@@ -179,7 +179,7 @@ bool TMysqlClient::connect(const std::string& host, const std::string& user, con
         setError(CR_SERVER_HANDSHAKE_ERR, ClientErrorText(CR_SERVER_HANDSHAKE_ERR));
         return fail();
     }
-    serverVersion_ = gr->serverVersion;
+    serverVersion_.assign(RealServerVersion(gr->serverVersion));
     threadId_ = gr->threadId;
     scramble_ = gr->scramble;
     serverCapabilities_ = gr->hasCapabilities ? gr->serverCapabilities : 0;
@@ -197,8 +197,10 @@ bool TMysqlClient::connect(const std::string& host, const std::string& user, con
 
     // Capabilities: the always-sent set; those the server must share kept only when
     // it does; compression only when offered and wanted.
-    std::uint32_t flags = clientFlag_ | CLIENT_ALWAYS_FLAGS;
-    if (flags & CLIENT_MULTI_STATEMENTS) flags |= CLIENT_MULTI_RESULTS;
+    // Several results per statement text are always accepted, as the client library
+    // accepts them: a procedure that returns rows is refused (1312) to a client that
+    // cannot take them. Several statements per text stay the caller's choice.
+    std::uint32_t flags = clientFlag_ | CLIENT_ALWAYS_FLAGS | CLIENT_MULTI_RESULTS;
     if (!db_.empty()) flags |= CLIENT_CONNECT_WITH_DB;
     const std::uint32_t shared = CLIENT_COMPRESS | CLIENT_PROTOCOL_41 | CLIENT_SSL | CLIENT_SECURE_CONNECTION;
     flags = (flags & ~shared) | (flags & shared & serverCapabilities_);
@@ -562,7 +564,11 @@ int TMysqlClient::simple_command(TEnumServerCommand command, const void* argumen
     }
     clearError();
     info_.clear();
-    affectedRows_ = insertId_ = 0;
+    warningCount_ = 0;
+    // No count until the reply brings one (a result read whole brings its row count; a
+    // used one none). The insert id stays the last one an OK packet reported, so that a
+    // statement with rows (CHECK TABLE after an INSERT) leaves it as it was.
+    affectedRows_ = kNoAffectedRows;
     net_.net_clear();
     if (net_.net_write_command(command, argument, length) != 0) {
         net_.net_close();
@@ -691,7 +697,7 @@ bool TMysqlClient::change_user(const std::string& user, const std::string& passw
 // --- queries ----------------------------------------------------------------------
 
 int TMysqlClient::realquery(std::string_view q) {
-    if (q.empty()) return 0;
+    // An empty text goes to the server too, which answers 1065 (Query was empty).
     if (refusesSize(q.size())) return 1;
     if (reconnect_ && !ping()) return 1;
     requestedFile_ = LocalInfileName(q);
@@ -725,10 +731,12 @@ int TMysqlClient::next_result() {
         setError(CR_COMMANDS_OUT_OF_SYNC, ClientErrorText(CR_COMMANDS_OUT_OF_SYNC));
         return 1;
     }
-    if (!more_results()) return -1;
+    // The error of the result before, and its count, are gone even when none follows.
     clearError();
+    affectedRows_ = kNoAffectedRows;
+    if (!more_results()) return -1;
     info_.clear();
-    affectedRows_ = insertId_ = 0;
+    warningCount_ = 0;
     return read_query_result() == 0 ? 0 : 1;
 }
 
@@ -757,6 +765,8 @@ int TMysqlClient::read_query_result() {
         insertId_ = ok->insertId;
         if (ok->hasStatus) serverStatus_ = ok->serverStatus;
         info_ = ok->info;
+        warningCount_ = ok->warnings;
+        lastFieldCount_ = 0;
         noteSessionChanges(ok->changedVariables);
         return 0;
     }
@@ -787,7 +797,7 @@ bool TMysqlClient::readResultHeader(std::string_view payload) {
                             (serverCapabilities_ & CLIENT_LONG_FLAG) != 0);
     if (!fields_) return false;
     status_ = MYSQL_STATUS_GET_RESULT;
-    fieldCount_ = static_cast<unsigned>(count);
+    fieldCount_ = lastFieldCount_ = static_cast<unsigned>(count);
     return true;
 }
 

@@ -57,9 +57,12 @@ int TMysqlClient::read_one_row(unsigned columns, std::vector<char*>& row, unsign
                                TMysqlRowStore& store) {
     // Whatever happens below, the values of the row before point into memory that this
     // read may reuse: on failure the row is emptied.
+    // A failed read (an error packet in place of a row, or a lost connection) ends the
+    // reply: no further result of the statement text follows it.
     auto fail = [&] {
         std::fill(row.begin(), row.end(), nullptr);
         std::fill(lengths, lengths + columns, 0);
+        serverStatus_ &= ~SERVER_MORE_RESULTS_EXISTS;
         return -1;
     };
     std::string_view payload;
@@ -122,7 +125,8 @@ std::uint32_t leValue(const char* p, int n) {
 
 bool isNumericType(unsigned type, unsigned long length) {
     return (type <= 9 && type != FIELD_TYPE_TIMESTAMP) ||
-           (type == FIELD_TYPE_TIMESTAMP && (length == 8 || length == 14)) || type == FIELD_TYPE_YEAR;
+           (type == FIELD_TYPE_TIMESTAMP && (length == 8 || length == 14)) || type == FIELD_TYPE_YEAR ||
+           type == FIELD_TYPE_NEWDECIMAL;
 }
 }  // namespace
 
@@ -135,17 +139,22 @@ std::unique_ptr<TMysqlFieldDefs> TMysqlClient::unpack_fields(std::unique_ptr<TMY
     std::vector<char*> v(cols);
     std::vector<unsigned long> n(cols);
     std::size_t i = 0;
-    auto text = [&](unsigned c) -> char* { return c < cols && v[c] ? defs->own(std::string_view(v[c], n[c])) : nullptr; };
+    // A text member and its length member, as the client library fills both.
+    auto text = [&](unsigned c, unsigned int& length) -> char* {
+        if (c >= cols || v[c] == nullptr) return nullptr;
+        length = static_cast<unsigned int>(n[c]);
+        return defs->own(std::string_view(v[c], n[c]));
+    };
     for (TMysqlRowNode* node = rows->first(); node != nullptr; node = node->next, ++i) {
         rows->values(node, v.data(), n.data());
         TMysql_FieldDef& f = (*defs)[i];
         if (cols >= 7) {
-            f.catalog = text(0);
-            f.db = text(1);
-            f.table = text(2);
-            f.org_table = text(3);
-            f.name = text(4);
-            f.org_name = text(5);
+            f.catalog = text(0, f.catalog_length);
+            f.db = text(1, f.db_length);
+            f.table = text(2, f.table_length);
+            f.org_table = text(3, f.org_table_length);
+            f.name = text(4, f.name_length);
+            f.org_name = text(5, f.org_name_length);
             if (v[6] != nullptr) {
                 if (n[6] < 10) {
                     net_.net_malformed();
@@ -157,10 +166,11 @@ std::unique_ptr<TMysqlFieldDefs> TMysqlClient::unpack_fields(std::unique_ptr<TMY
                 f.flags = leValue(v[6] + 7, 2);
                 f.decimals = static_cast<unsigned char>(v[6][9]);
             }
-            if (f.type >= FIELD_TYPE_TINY_BLOB && f.type <= FIELD_TYPE_BLOB) f.flags |= BLOB_FLAG;
+            // The flags stay as the server sent them: it marks blob columns itself, and a
+            // long text it computes (a user variable, CHECK TABLE's message) is no blob.
         } else {
-            f.table = text(0);
-            f.name = text(1);
+            f.table = text(0, f.table_length);
+            f.name = text(1, f.name_length);
             const unsigned need[3] = {3, 1, longFlags ? 3u : 2u};
             for (unsigned c = 2; c < 5 && c < cols; ++c) {
                 if (v[c] != nullptr && n[c] < need[c - 2]) {
@@ -179,7 +189,7 @@ std::unique_ptr<TMysqlFieldDefs> TMysqlClient::unpack_fields(std::unique_ptr<TMY
                     f.decimals = static_cast<unsigned char>(v[4][1]);
                 }
             }
-            if (cols == 6) f.def = text(5);
+            if (cols == 6) f.def = text(5, f.def_length);
         }
         if (isNumericType(f.type, f.length)) f.flags |= NUM_FLAG;
         f.max_length = 0;
@@ -202,7 +212,13 @@ std::unique_ptr<TMysqlResult> TMysqlClient::store_result() {
     res->lengths_.assign(fieldCount_, 0);
     bool incomplete;
     std::unique_ptr<TMYSQL_DATA> data = read_rows(fields_.get(), fieldCount_, incomplete);
-    if (!data) return nullptr;
+    if (!data) {
+        // The server ends a result whose rows fail (select cot(0), a subquery of two
+        // rows) with an error packet after the descriptors: the reply is over, and with
+        // it the statement text. The session is ready for the next command.
+        endFailedReply();
+        return nullptr;
+    }
     res->row_.assign(fieldCount_, nullptr);
     res->data_ = std::move(data);
     res->fieldCount_ = fieldCount_;
@@ -248,15 +264,26 @@ std::unique_ptr<TMysqlResult> TMysqlClient::use_result() {
 }
 
 void TMysqlClient::noteEndOfData(std::string_view eof) {
-    if (eof.size() >= 5 && (clientFlag_ & CLIENT_PROTOCOL_41))
-        serverStatus_ = static_cast<unsigned char>(eof[3]) | (static_cast<std::uint32_t>(static_cast<unsigned char>(eof[4])) << 8);
+    if (eof.size() >= 5 && (clientFlag_ & CLIENT_PROTOCOL_41)) {
+        auto u16 = [&](std::size_t at) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(eof[at])) |
+                   (static_cast<std::uint32_t>(static_cast<unsigned char>(eof[at + 1])) << 8);
+        };
+        warningCount_ = u16(1);
+        serverStatus_ = u16(3);
+    }
+}
+
+void TMysqlClient::endFailedReply() {
+    free_old_query();
+    status_ = MYSQL_STATUS_READY;
+    serverStatus_ &= ~SERVER_MORE_RESULTS_EXISTS;
 }
 
 void TMysqlClient::endUsedResult(TMysqlResult* result) {
     if (currentResult_ == result) currentResult_ = nullptr;
     status_ = MYSQL_STATUS_READY;
     net_.net_pack();
-    affectedRows_ = result->rowCount_;
 }
 
 }  // namespace velmysql

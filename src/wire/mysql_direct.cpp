@@ -149,7 +149,15 @@ const char* mysql_error(MySQLConnectionHandle* mysql) {
     return c->errorText.c_str();
 }
 
-const char* mysql_get_host_info(MySQLConnectionHandle*) { return nullptr; }
+const char* mysql_get_host_info(MySQLConnectionHandle* mysql) {
+    // The connection described as the client library describes it; null before one.
+    if (mysql == nullptr || !Client(mysql)->GetConnected()) return nullptr;
+    TMySQLDirectClient* c = Client(mysql);
+    c->hostInfoText = c->Net().GetVioType() == VIO_TYPE_NAMEDPIPE
+                          ? std::string(ClientErrorText(CR_LOCALHOST_CONNECTION))
+                          : FormatClientError(ClientErrorText(CR_TCP_CONNECTION), c->Host().c_str());
+    return c->hostInfoText.c_str();
+}
 
 const char* mysql_get_client_info() { return TMysqlClient::GetClientInfo(); }
 
@@ -187,7 +195,8 @@ int mysql_kill(MySQLConnectionHandle* mysql, unsigned long pid) {
 }
 
 const char* mysql_info(MySQLConnectionHandle* mysql) {
-    if (mysql == nullptr) return nullptr;
+    // Null, as from the client library, when the last OK packet had no message.
+    if (mysql == nullptr || Client(mysql)->Info().empty()) return nullptr;
     return Client(mysql)->Info().c_str();
 }
 
@@ -208,8 +217,8 @@ int mysql_drop_db(MySQLConnectionHandle* mysql, const char* db) {
 
 int mysql_real_query(MySQLConnectionHandle* mysql, const char* q, unsigned long length) {
     if (mysql == nullptr) return 1;
-    if (q == nullptr || length == 0) return 0;
-    return Client(mysql)->realquery(std::string_view(q, length)) == 0 ? 0 : 1;
+    const std::string_view text = q != nullptr ? std::string_view(q, length) : std::string_view();
+    return Client(mysql)->realquery(text) == 0 ? 0 : 1;
 }
 
 MySQLResultHandle* mysql_store_result(MySQLConnectionHandle* mysql) {
@@ -221,6 +230,23 @@ MySQLResultHandle* mysql_store_result(MySQLConnectionHandle* mysql) {
     auto* direct = static_cast<TMySQLDirectResult*>(res.release());
     direct->fieldCursor = -1;
     return reinterpret_cast<MySQLResultHandle*>(direct);
+}
+
+const char* mysql_sqlstate(MySQLConnectionHandle* mysql) {
+    if (mysql == nullptr) return nullptr;
+    TMySQLDirectClient* c = Client(mysql);
+    c->sqlstateText = c->GetSqlState();
+    return c->sqlstateText.c_str();
+}
+
+unsigned int mysql_warning_count(MySQLConnectionHandle* mysql) {
+    if (mysql == nullptr) return 0;
+    return Client(mysql)->WarningCount();
+}
+
+unsigned int mysql_field_count(MySQLConnectionHandle* mysql) {
+    if (mysql == nullptr) return 0;
+    return Client(mysql)->LastFieldCount();
 }
 
 char mysql_more_results(MySQLConnectionHandle* mysql) {

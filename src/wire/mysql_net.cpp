@@ -393,6 +393,7 @@ std::int32_t TMysqlNet::net_safe_read() {
         ServerError e = ParseErrorPacket(payload(len), protocol_version);
         vio_.last_errno = e.number;
         vio_.Setlast_error(e.message);
+        vio_.Setlast_sqlstate(e.sqlstate);
         return -1;
     }
     return len;

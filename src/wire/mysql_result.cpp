@@ -92,7 +92,10 @@ TMysqlResult::~TMysqlResult() {
             TMysqlNet& net = session_->net_;
             for (;;) {
                 std::int32_t len = net.net_safe_read();
-                if (len < 0) break;
+                if (len < 0) {
+                    session_->serverStatus_ &= ~SERVER_MORE_RESULTS_EXISTS;
+                    break;
+                }
                 if (IsEndOfData(net.payload(len))) {
                     session_->noteEndOfData(net.payload(len));
                     break;
@@ -100,7 +103,6 @@ TMysqlResult::~TMysqlResult() {
             }
             session_->status_ = MYSQL_STATUS_READY;
             net.net_pack();
-            session_->affectedRows_ = rowCount_;
         }
     }
 }

@@ -29,7 +29,10 @@ TMysqlVio::~TMysqlVio() {
     if (type_ != VIO_CLOSED) vio_close();
 }
 
-void TMysqlVio::Setlast_error(const std::string& text) { last_error_ = text.substr(0, 200); }
+void TMysqlVio::Setlast_error(const std::string& text) {
+    last_error_ = text.substr(0, 511);
+    last_sqlstate_ = "HY000";
+}
 
 void TMysqlVio::setError(int number, const std::string& text) {
     last_errno = number;

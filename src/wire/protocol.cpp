@@ -58,6 +58,14 @@ std::optional<Greeting> ParseGreeting(std::string_view payload) {
     return g;
 }
 
+std::string_view RealServerVersion(std::string_view version) {
+    constexpr std::string_view prefix = "5.5.5-";
+    if (version.size() > prefix.size() && version.substr(0, prefix.size()) == prefix &&
+        version[prefix.size()] >= '0' && version[prefix.size()] <= '9')
+        return version.substr(prefix.size());
+    return version;
+}
+
 ServerError ParseErrorPacket(std::string_view payload, int protocolVersion) {
     ServerError e;
     if (payload.size() <= 3) {
@@ -75,7 +83,11 @@ ServerError ParseErrorPacket(std::string_view payload, int protocolVersion) {
         e.number = 2000;
     }
     std::string_view msg = payload.substr(payload.size() - r.left());
-    e.message.assign(msg.substr(0, 199));
+    if (protocolVersion > 9 && msg.size() >= 6 && msg[0] == '#') {
+        e.sqlstate.assign(msg.substr(1, 5));
+        msg.remove_prefix(6);
+    }
+    e.message.assign(msg);
     return e;
 }
 
@@ -121,8 +133,9 @@ std::optional<OkPacket> ParseOkPacket(std::string_view payload, bool withStatus,
     }
     if (protocol41) {
         // The warning count precedes the message; an OK packet without it has no message.
-        if (r.left() < 2) return ok;
-        r.skip(2);
+        std::uint16_t warnings = 0;
+        if (!r.u16(warnings)) return ok;
+        ok.warnings = warnings;
     }
     if (sessionTrack && protocol41 && withStatus) {
         // The message is exactly its length-coded text here: the state changes follow it.

@@ -31,6 +31,9 @@ TEST_P(DriverBehaviour, ConnectsAndReportsVersions) {
     EXPECT_NE(server, "-1");
     EXPECT_EQ(d.ServerVersion(), MySQLVersionNumber(server));
     EXPECT_GE(d.ServerVersion(), kOldestServerVersion);
+    // The test server is a MariaDB of series 10 or later: its own version, never the
+    // 5.5.5 it shows old clients.
+    EXPECT_GE(d.ServerVersion(), 100000) << server;
     EXPECT_TRUE(d.Ping(conn_));
     EXPECT_EQ(d.ProtoInfo(conn_), kind() == DriverKind::Embedded ? 0u : 10u);
     if (kind() != DriverKind::Embedded) {
@@ -165,9 +168,72 @@ TEST_P(DriverBehaviour, AffectedRowsAfterAFailedStatement) {
     TMySQLBase& d = *driver_;
     Exec(d, conn_, "do 1");
     EXPECT_THROW(d.OpenQuery(conn_, "insert into drv_no_such_table values (1)"), EMySQLError);
-    // The client libraries report no count (all bits set, read as -1); the wire client
-    // clears the count when a command starts.
-    EXPECT_EQ(d.AffectedRows(conn_), kind() == DriverKind::Direct ? "0" : "-1");
+    // No count (all bits set, read as -1), from every client.
+    EXPECT_EQ(d.AffectedRows(conn_), "-1");
+}
+
+// Statements the server fails after their column descriptors, or that it refuses at once:
+// the failure raises with the server's number, its text alone (no SQLSTATE glued to it)
+// and its SQLSTATE apart; the connection stays in step for the next statement.
+TEST_P(DriverBehaviour, FailuresRaiseWithTheirSqlState) {
+    TMySQLBase& d = *driver_;
+    struct Case {
+        const char* sql;
+        int error;
+        const char* sqlState;
+        const char* textStart;
+    } cases[] = {
+        {"select cot(0)", 1690, "22003", "DOUBLE value is out of range"},
+        {"select (select 1 from seq_1_to_2 where s.seq > 0) from seq_1_to_3 s", 1242, "21000", "Subquery returns"},
+        {"select -9223372036854775807 - cast(s.seq as signed) from seq_1_to_3 s", 1690, "22003", "BIGINT"},
+        {"", 1065, "42000", "Query was empty"},
+        {"select * from drv_no_such_table", 1146, "42S02", "Table '"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        // The embedded server here has no sequence engine.
+        if (kind() == DriverKind::Embedded && std::strstr(c.sql, "seq_") != nullptr) continue;
+        EMySQLError e = RaisedMySQLError([&] {
+            MySQLResultHandle* r = d.OpenQuery(conn_, c.sql);
+            try {
+                while (d.RetrieveRow(r) != nullptr) {
+                }
+            } catch (...) {
+                d.CloseQuery(r);
+                throw;
+            }
+            d.CloseQuery(r);
+        });
+        EXPECT_EQ(e.ErrorCode(), c.error) << e.Message();
+        EXPECT_EQ(e.SQLState(), c.sqlState) << e.Message();
+        EXPECT_EQ(d.SQLState(conn_), c.sqlState);
+        const std::string prefix = "[" + std::to_string(c.error) + "] " + c.textStart;
+        EXPECT_EQ(e.Message().rfind(prefix, 0), 0u) << e.Message();
+        auto rows = AllRows(d, conn_, "select 5");
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][0], "5");
+        EXPECT_EQ(d.SQLState(conn_), "00000");
+    }
+}
+
+// After a statement with rows read one at a time there is no affected-row count, and the
+// insert id stays the one of the last insert (CHECK TABLE after an INSERT).
+TEST_P(DriverBehaviour, CountsAfterAResult) {
+    TMySQLBase& d = *driver_;
+    Exec(d, conn_, "drop table if exists drv_counts");
+    Exec(d, conn_, "create table drv_counts (id int auto_increment primary key, v int)");
+    Exec(d, conn_, "insert into drv_counts (v) values (1), (2)");
+    EXPECT_EQ(d.LastInsertID(conn_), "1");
+    EXPECT_EQ(AllRows(d, conn_, "select v from drv_counts").size(), 2u);
+    // The embedded library hands its rows over whole and counts them.
+    EXPECT_EQ(d.AffectedRows(conn_), kind() == DriverKind::Embedded ? "2" : "-1");
+    EXPECT_EQ(AllRows(d, conn_, "check table drv_counts").size(), 1u);
+    EXPECT_EQ(d.LastInsertID(conn_), "1");
+    Exec(d, conn_, "insert into drv_counts (v) values (3)");
+    EXPECT_EQ(d.LastInsertID(conn_), "3");
+    Exec(d, conn_, "do cast('3x' as signed)");
+    EXPECT_EQ(d.WarningCount(conn_), 1u);
+    Exec(d, conn_, "drop table drv_counts");
 }
 
 TEST_P(DriverBehaviour, PingAndKill) {

@@ -4,6 +4,7 @@
 
 #include "support/test_server.h"
 #include "velmysql/drivers/mysql_direct_driver.h"
+#include "velmysql/drivers/version_number.h"
 #include "velmysql/wire/mysql_direct.h"
 
 namespace velmysql {
@@ -12,7 +13,9 @@ namespace {
 TEST(DirectDriver, BindsTheFacadeAndKeepsOnlyOptionsAcrossReloads) {
     TMySQLDirect d("connect_timeout=9");
     EXPECT_FALSE(d.Loaded());
-    EXPECT_EQ(d.ClientInfo(), "4.1.14");
+    // The client the direct driver names is this library, in its own version.
+    EXPECT_EQ(d.ClientInfo(), MYSQL_CLIENT_VERSION);
+    EXPECT_NE(d.ClientInfo(), "4.1.14");
     EXPECT_TRUE(d.Loaded());
     EXPECT_EQ(d.ClientVersion(), 0);  // read when the first connection opens
     for (int round = 0; round < 2; ++round) {
@@ -37,8 +40,8 @@ TEST(DirectDriver, ClientVersionAtFirstOpen) {
     VEL_REQUIRE_TEST_SERVER(s);
     TMySQLDirect d;
     MySQLConnectionHandle* h = d.Open(s->host, s->user, s->password, s->port, 0, s->database);
-    EXPECT_EQ(d.ClientVersion(), 40114);
-    EXPECT_EQ(d.HostInfo(h), "");  // the facade names no host
+    EXPECT_EQ(d.ClientVersion(), MySQLVersionNumber(MYSQL_CLIENT_VERSION));
+    EXPECT_EQ(d.HostInfo(h), s->host + " via TCP/IP");
     d.Close(h);
     EXPECT_EQ(d.ClientVersion(), 0);
 }

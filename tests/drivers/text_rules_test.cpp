@@ -19,7 +19,10 @@ TEST(VersionNumber, Texts) {
         {"5.0.45-community-nt", 50045},
         {"5.1.22-rc-community", 50122},
         {"4.1.14a", 40114},
-        {"5.5.5-10.11.19-MariaDB", 50505},
+        {"5.5.5-10.11.19-MariaDB", 101119},  // MariaDB's version behind its prefix for old clients
+        {"10.11.19-MariaDB", 101119},
+        {"5.5.5", 50505},
+        {"5.5.5-log", 50505},
         {"10.11.19-MariaDB-0+deb12u1-embedded", 101119},
         {"3.23.6", 32306},
         {"", 32100},

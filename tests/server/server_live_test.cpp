@@ -194,6 +194,38 @@ TEST_P(LiveServerTest, AnErrorInABatchStopsIt) {
     server->ExecSQL("drop table " + table);
 }
 
+// A statement the server fails after its column descriptors is a failure of ExecSQL,
+// never a success; the connection goes on.
+TEST_P(LiveServerTest, ExecSQLRaisesAnErrorThatFollowsTheColumns) {
+    VEL_REQUIRE_TEST_SERVER(ts);
+    auto server = NewServer(GetParam(), *ts);
+    server->SetDatabaseName(ts->database);
+    const std::string table = Name("vel_returning");
+    server->ExecSQL("drop table if exists " + table);
+    server->ExecSQL("create table " + table + " (a int)");
+    server->ExecSQL("insert into " + table + " values (1), (2)");
+    struct Case {
+        std::string sql;
+        int error;
+    } cases[] = {
+        {"select cot(0)", 1690},
+        // The subquery gives two rows: nothing is deleted, and the server says so.
+        {"delete from " + table + " where a = 1 returning (select seq from seq_1_to_2)", 1242},
+        {"", 1065},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        try {
+            server->ExecSQL(c.sql);
+            ADD_FAILURE() << "reported success";
+        } catch (const EMySQLError& e) {
+            EXPECT_EQ(e.ErrorCode(), c.error) << e.Message();
+        }
+        EXPECT_EQ(QueryValue(*server, "select count(*) from " + table), "2");
+    }
+    server->ExecSQL("drop table " + table);
+}
+
 // A script in the shapes mariadb-dump writes: settings in executable comments (the
 // foreign key checks must be off before a table refers to one created later), a view in
 // a versioned comment, a trigger and a procedure in DELIMITER ;; blocks with ";" and

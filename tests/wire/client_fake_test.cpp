@@ -132,16 +132,18 @@ TEST(ClientFake, LoginPacketForms) {
         std::uint32_t expectFlags;
         std::string expectTail;  // bytes from the user name on
     } cases[] = {
-        {"4.1 with password", kCaps41, true, "u", "pw", "", false, 1 | 4 | 128 | 512 | 8192 | 32768,
+        // 131072: several results per statement text are always taken, as by the client
+        // library, so that a procedure may return rows.
+        {"4.1 with password", kCaps41, true, "u", "pw", "", false, 1 | 4 | 128 | 512 | 8192 | 32768 | 131072,
          std::string("u\0\x14", 3) + *mysql_scramble411("pw", kScramble)},
         {"4.1 with db and compression", kCaps41, true, "u", "", "mydb", true,
-         1 | 4 | 8 | 32 | 128 | 512 | 8192 | 32768, std::string("u\0\0mydb\0", 8)},
-        {"no second scramble part: old token", kCaps41, false, "u", "pw", "", false, 1 | 4 | 128 | 512 | 8192,
+         1 | 4 | 8 | 32 | 128 | 512 | 8192 | 32768 | 131072, std::string("u\0\0mydb\0", 8)},
+        {"no second scramble part: old token", kCaps41, false, "u", "pw", "", false, 1 | 4 | 128 | 512 | 8192 | 131072,
          std::string("u\0", 2) + *mysql_scramble("pw", kScramble.substr(0, 8)) + std::string(1, '\0')},
         {"user name of 20 characters travels whole", kCaps41, true, "abcdefghijklmnopqrst", "", "", false,
-         1 | 4 | 128 | 512 | 8192 | 32768, std::string("abcdefghijklmnopqrst\0\0", 22)},
+         1 | 4 | 128 | 512 | 8192 | 32768 | 131072, std::string("abcdefghijklmnopqrst\0\0", 22)},
         {"user name cut at 80", kCaps41, true, std::string(90, 'n'), "", "", false,
-         1 | 4 | 128 | 512 | 8192 | 32768, std::string(80, 'n') + std::string("\0\0", 2)},
+         1 | 4 | 128 | 512 | 8192 | 32768 | 131072, std::string(80, 'n') + std::string("\0\0", 2)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -295,9 +297,10 @@ TEST(ClientFake, MalformedRepliesAreLostConnection) {
 TEST(ClientFake, DescriptorFlags) {
     FakeServer srv([&](FakeConn& conn) {
         acceptLogin(conn);
-        reply(conn, {std::string("\x04", 1), field41("b", FIELD_TYPE_BLOB, 65535, 0), field41("t19", FIELD_TYPE_TIMESTAMP, 19),
-                     field41("t14", FIELD_TYPE_TIMESTAMP, 14), field41("y", FIELD_TYPE_YEAR, 4), eofPacket(),
-                     row({"x", "2001-01-01 00:00:00", "20010101000000", "2001"}), eofPacket()});
+        reply(conn, {std::string("\x06", 1), field41("b", FIELD_TYPE_BLOB, 65535, 0), field41("t19", FIELD_TYPE_TIMESTAMP, 19),
+                     field41("t14", FIELD_TYPE_TIMESTAMP, 14), field41("y", FIELD_TYPE_YEAR, 4),
+                     field41("d", FIELD_TYPE_NEWDECIMAL, 10), field41("bb", FIELD_TYPE_BLOB, 65535, BLOB_FLAG), eofPacket(),
+                     row({"x", "2001-01-01 00:00:00", "20010101000000", "2001", "1.5", "y"}), eofPacket()});
         conn.waitClosed();
     });
     TMysqlClient cl;
@@ -305,8 +308,12 @@ TEST(ClientFake, DescriptorFlags) {
     bool done;
     auto r = cl.query("select", true, done);
     ASSERT_NE(r, nullptr) << cl.GetLastError();
-    EXPECT_EQ(r->FieldDef(0)->flags & BLOB_FLAG, BLOB_FLAG);
+    // The blob flag as the server sent it, as the client library keeps it: a long text
+    // the server computes has the blob type without the flag.
+    EXPECT_EQ(r->FieldDef(0)->flags & BLOB_FLAG, 0u);
+    EXPECT_EQ(r->FieldDef(5)->flags & BLOB_FLAG, BLOB_FLAG);
     EXPECT_EQ(r->FieldDef(0)->length, 65535u);
+    EXPECT_EQ(r->FieldDef(4)->flags & NUM_FLAG, NUM_FLAG);  // DECIMAL is a number
     EXPECT_EQ(r->FieldDef(1)->flags & NUM_FLAG, 0u);
     EXPECT_EQ(r->FieldDef(2)->flags & NUM_FLAG, NUM_FLAG);
     EXPECT_EQ(r->FieldDef(3)->flags & NUM_FLAG, NUM_FLAG);

@@ -60,7 +60,9 @@ TEST(ClientLive, LoginsOverTcpAndSocketWithAndWithoutCompression) {
                 EXPECT_EQ(cl.Net().GetCompress(), compress);
                 EXPECT_EQ(cl.GetProtocol_version(), 10);
                 EXPECT_NE(cl.ThreadId(), 0u);
-                EXPECT_EQ(cl.ServerVersion().substr(0, 6), "5.5.5-");
+                // MariaDB's own version, without the "5.5.5-" it shows old clients.
+                EXPECT_NE(cl.ServerVersion().substr(0, 6), "5.5.5-");
+                EXPECT_NE(cl.ServerVersion().find("-MariaDB"), std::string::npos) << cl.ServerVersion();
                 EXPECT_EQ(scalar(cl, "select current_user()").substr(0, c.login.user.size()), c.login.user);
                 EXPECT_EQ(scalar(cl, "select database()"), s->database);
                 if (pipe) {
@@ -127,7 +129,11 @@ TEST(ClientLive, OkPacketsAndCommands) {
     ASSERT_EQ(c.realquery("insert into ok_t (v) values ('d')"), 0);
     EXPECT_EQ(c.InsertId(), 4u);
     EXPECT_EQ(c.Info(), "");
-    EXPECT_EQ(c.realquery(""), 0);  // nothing sent
+    // An empty text reaches the server, which refuses it as the client library reports.
+    EXPECT_NE(c.realquery(""), 0);
+    EXPECT_EQ(c.GetLastErrorNo(), 1065);
+    EXPECT_EQ(c.GetLastError(), "Query was empty");
+    EXPECT_TRUE(c.GetConnected());
 
     // A refused statement: the server's number and text, connection kept.
     EXPECT_NE(c.realquery("select * from no_such_table"), 0);

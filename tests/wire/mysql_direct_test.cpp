@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "support/test_server.h"
 #include "velmysql/wire/mysql_direct.h"
@@ -19,7 +21,7 @@ TEST(MySQLDirect, AbsentHandlesGetNeutralAnswers) {
     EXPECT_EQ(mysql_errno(nullptr), 1u);
     EXPECT_EQ(mysql_error(nullptr), nullptr);
     EXPECT_EQ(mysql_get_host_info(nullptr), nullptr);
-    EXPECT_STREQ(mysql_get_client_info(), "4.1.14");
+    EXPECT_STREQ(mysql_get_client_info(), MYSQL_CLIENT_VERSION);
     EXPECT_EQ(mysql_get_server_info(nullptr), nullptr);
     EXPECT_EQ(mysql_get_proto_info(nullptr), 0u);
     EXPECT_EQ(mysql_ping(nullptr), 1);
@@ -55,8 +57,9 @@ TEST(MySQLDirect, FreshConnectionState) {
     EXPECT_FALSE(c->Reconnect());
     EXPECT_FALSE(c->Compress());
     EXPECT_EQ(c->ConnectTimeout(), static_cast<std::uint32_t>(NET_READ_TIMEOUT));
-    // No statement reaches an unconnected session through an empty query.
-    EXPECT_EQ(mysql_real_query(h, "", 0), 0);
+    // An unconnected session refuses even an empty query: there is no server to answer it.
+    EXPECT_NE(mysql_real_query(h, "", 0), 0);
+    EXPECT_EQ(mysql_errno(h), 2006u);
     EXPECT_EQ(mysql_refresh(h, 4), 0);
     mysql_close(h);
 }
@@ -126,7 +129,8 @@ protected:
 };
 
 TEST_F(MySQLDirectLive, ConnectAnswers) {
-    EXPECT_EQ(mysql_get_host_info(h_), nullptr);
+    // Described as the client library describes a TCP/IP connection.
+    EXPECT_STREQ(mysql_get_host_info(h_), (server_->host + " via TCP/IP").c_str());
     EXPECT_EQ(mysql_get_proto_info(h_), 10u);
     EXPECT_NE(std::string(mysql_get_server_info(h_)), "");
     EXPECT_GT(mysql_thread_id(h_), 0u);
@@ -357,6 +361,171 @@ TEST_F(MySQLDirectLive, SeveralResultsPerStatementText) {
     EXPECT_EQ(query("drop procedure multi_p"), 0);
     EXPECT_EQ(query("drop table multi_r"), 0);
     mysql_close(h);
+}
+
+// The server fails some statements after it has sent their column descriptors: the
+// error packet comes in place of the first row (or a later one). Both ways of reading
+// the rows end the reply there: no result follows (mysql_more_results 0, mysql_next_result
+// -1 at once instead of waiting for the read time-out), and the next command runs. Inside
+// a procedure's results, a text of several statements or an EXECUTE the same holds.
+TEST_F(MySQLDirectLive, ErrorAfterTheColumnDescriptorsEndsTheReply) {
+    MySQLConnectionHandle* h = mysql_init(nullptr);
+    const unsigned int timeout = 4;  // a reader waiting for more would fail with 2013 after it
+    mysql_options(h, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    ASSERT_NE(mysql_real_connect(h, server_->host.c_str(), server_->user.c_str(), server_->password.c_str(),
+                                 server_->database.c_str(), server_->port, nullptr, 65536),
+              nullptr)
+        << mysql_error(h);
+    auto query = [&](const std::string& sql) {
+        return mysql_real_query(h, sql.data(), static_cast<unsigned long>(sql.size()));
+    };
+    ASSERT_EQ(query("drop procedure if exists cot_p"), 0) << mysql_error(h);
+    ASSERT_EQ(query("create procedure cot_p() begin select 1; select cot(0); end"), 0) << mysql_error(h);
+    ASSERT_EQ(query("prepare cot_s from 'select cot(0)'"), 0) << mysql_error(h);
+    struct Case {
+        const char* sql;
+        unsigned int error;
+        const char* sqlstate;
+        int resultsBefore;  // results read whole before the failing one
+    } cases[] = {
+        {"select cot(0)", 1690, "22003", 0},
+        {"select (select 1 from seq_1_to_2 where s.seq > 0) from seq_1_to_3 s", 1242, "21000", 0},
+        {"select -9223372036854775807 - cast(s.seq as signed) from seq_1_to_3 s", 1690, "22003", 0},  // after one row
+        {"call cot_p()", 1690, "22003", 1},
+        {"select 1; select cot(0); select 3", 1690, "22003", 1},
+        {"execute cot_s", 1690, "22003", 0},
+    };
+    for (bool store : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.sql) + (store ? " stored" : " used"));
+            ASSERT_EQ(query(c.sql), 0) << mysql_error(h);
+            for (int i = 0; i < c.resultsBefore; ++i) {
+                MySQLResultHandle* r = store ? mysql_store_result(h) : mysql_use_result(h);
+                ASSERT_NE(r, nullptr) << mysql_error(h);
+                while (mysql_fetch_row(r) != nullptr) {
+                }
+                mysql_free_result(r);
+                ASSERT_EQ(mysql_next_result(h), 0) << mysql_error(h);
+            }
+            if (store) {
+                EXPECT_EQ(mysql_store_result(h), nullptr);
+            } else {
+                MySQLResultHandle* r = mysql_use_result(h);
+                ASSERT_NE(r, nullptr) << mysql_error(h);
+                int rows = 0;
+                while (mysql_fetch_row(r) != nullptr) ++rows;
+                EXPECT_LE(rows, 1);
+                mysql_free_result(r);
+            }
+            EXPECT_EQ(mysql_errno(h), c.error);
+            EXPECT_STREQ(mysql_sqlstate(h), c.sqlstate);
+            EXPECT_EQ(mysql_more_results(h), 0);
+            EXPECT_EQ(mysql_next_result(h), -1);
+            EXPECT_EQ(mysql_errno(h), 0u) << "asking for the next result clears the error";
+            ASSERT_EQ(query("select 5"), 0) << mysql_error(h);
+            MySQLResultHandle* r = mysql_store_result(h);
+            ASSERT_NE(r, nullptr) << mysql_error(h);
+            MySQLRow row = mysql_fetch_row(r);
+            ASSERT_NE(row, nullptr);
+            EXPECT_STREQ(row[0], "5");
+            mysql_free_result(r);
+        }
+    }
+    EXPECT_EQ(query("deallocate prepare cot_s"), 0) << mysql_error(h);
+    EXPECT_EQ(query("drop procedure cot_p"), 0) << mysql_error(h);
+    mysql_close(h);
+}
+
+// A procedure that returns rows needs a client that takes several results; this client
+// always announces it, as the client library does, so a connection opened without any
+// flags can call one (the server refuses with 1312 otherwise).
+TEST_F(MySQLDirectLive, ProcedureRowsWithoutAskingForMultiResults) {
+    auto query = [&](const std::string& sql) { return Query(sql); };
+    ASSERT_EQ(query("drop procedure if exists rows_p"), 0) << mysql_error(h_);
+    ASSERT_EQ(query("create procedure rows_p() begin select 1 union all select 2; select 3; end"), 0)
+        << mysql_error(h_);
+    ASSERT_EQ(query("call rows_p()"), 0) << mysql_error(h_);
+    std::vector<std::string> results;
+    for (int next = 0; next == 0; next = mysql_next_result(h_)) {
+        MySQLResultHandle* r = mysql_use_result(h_);
+        std::string text = r != nullptr ? "rows:" : "ok";
+        if (r != nullptr) {
+            while (MySQLRow row = mysql_fetch_row(r)) text += std::string(row[0]) + ",";
+            mysql_free_result(r);
+        }
+        results.push_back(text);
+    }
+    EXPECT_EQ(mysql_errno(h_), 0u) << mysql_error(h_);
+    EXPECT_EQ(results, (std::vector<std::string>{"rows:1,2,", "rows:3,", "ok"}));
+    EXPECT_EQ(query("drop procedure rows_p"), 0) << mysql_error(h_);
+}
+
+// Error texts come without the SQLSTATE marker, and whole: the server's messages run
+// past 200 bytes. The SQLSTATE is apart; warnings are counted.
+TEST_F(MySQLDirectLive, ErrorTextSqlStateAndWarnings) {
+    const std::string near(150, 'q');
+    EXPECT_NE(Query("selec " + near), 0);
+    EXPECT_EQ(mysql_errno(h_), 1064u);
+    const std::string text = mysql_error(h_);
+    EXPECT_EQ(text.rfind("You have an error in your SQL syntax;", 0), 0u) << text;
+    EXPECT_GT(text.size(), 200u);
+    EXPECT_EQ(text.substr(text.size() - 9), "at line 1") << text;
+    EXPECT_STREQ(mysql_sqlstate(h_), "42000");
+    EXPECT_NE(Query("select * from no_such_table_x"), 0);
+    EXPECT_STREQ(mysql_sqlstate(h_), "42S02");
+    EXPECT_EQ(std::string(mysql_error(h_)).rfind("Table '", 0), 0u) << mysql_error(h_);
+    // An empty statement reaches the server, which refuses it.
+    EXPECT_NE(Query(""), 0);
+    EXPECT_EQ(mysql_errno(h_), 1065u);
+    EXPECT_STREQ(mysql_error(h_), "Query was empty");
+    EXPECT_STREQ(mysql_sqlstate(h_), "42000");
+    ASSERT_EQ(Query("do 1"), 0);
+    EXPECT_STREQ(mysql_sqlstate(h_), "00000");
+    EXPECT_EQ(mysql_warning_count(h_), 0u);
+    // Warnings of a statement without rows (its OK packet) and of a result (its end).
+    ASSERT_EQ(Query("do cast('1x' as signed), cast('2y' as signed)"), 0) << mysql_error(h_);
+    EXPECT_EQ(mysql_warning_count(h_), 2u);
+    ASSERT_EQ(Query("select cast('1x' as signed)"), 0) << mysql_error(h_);
+    MySQLResultHandle* r = mysql_use_result(h_);
+    ASSERT_NE(r, nullptr);
+    while (mysql_fetch_row(r) != nullptr) {
+    }
+    mysql_free_result(r);
+    EXPECT_EQ(mysql_warning_count(h_), 1u);
+}
+
+// A statement with rows reports no affected-row count when its rows are read one at a
+// time (all bits set), the row count when they are read whole; the insert id stays the
+// last one an insert reported, through statements with rows and failed ones.
+TEST_F(MySQLDirectLive, AffectedRowsAndInsertIdAfterResults) {
+    ASSERT_EQ(Query("drop table if exists aff_t"), 0);
+    ASSERT_EQ(Query("create table aff_t (id int auto_increment primary key, v int)"), 0);
+    ASSERT_EQ(Query("insert into aff_t (v) values (1), (2), (3)"), 0);
+    EXPECT_EQ(mysql_insert_id(h_), 1u);
+    EXPECT_EQ(mysql_affected_rows(h_), 3u);
+    ASSERT_EQ(Query("select v from aff_t"), 0);
+    MySQLResultHandle* r = mysql_use_result(h_);
+    ASSERT_NE(r, nullptr);
+    while (mysql_fetch_row(r) != nullptr) {
+    }
+    mysql_free_result(r);
+    EXPECT_EQ(mysql_affected_rows(h_), ~std::uint64_t(0));
+    ASSERT_EQ(Query("select v from aff_t"), 0);
+    r = mysql_store_result(h_);
+    ASSERT_NE(r, nullptr);
+    mysql_free_result(r);
+    EXPECT_EQ(mysql_affected_rows(h_), 3u);
+    ASSERT_EQ(Query("check table aff_t"), 0);
+    mysql_free_result(mysql_use_result(h_));
+    EXPECT_EQ(mysql_insert_id(h_), 1u);
+    EXPECT_NE(Query("insert into no_such_table_x values (1)"), 0);
+    EXPECT_EQ(mysql_insert_id(h_), 1u);
+    EXPECT_EQ(mysql_affected_rows(h_), ~std::uint64_t(0));
+    ASSERT_EQ(Query("insert into aff_t (v) values (4)"), 0);
+    EXPECT_EQ(mysql_insert_id(h_), 4u);
+    ASSERT_EQ(Query("update aff_t set v = v where id = 1"), 0);
+    EXPECT_EQ(mysql_insert_id(h_), 0u) << "an OK packet's own id, 0 for an update";
+    EXPECT_EQ(Query("drop table aff_t"), 0);
 }
 
 }  // namespace

@@ -84,12 +84,19 @@ TEST(Net, ErrorPackets) {
         std::string payload;
         int number;
         std::string text;
+        std::string sqlstate;
     } cases[] = {
-        {10, std::string("\xFF\x81\x04" "ab", 5), 1153, "ab"},
-        {9, std::string("\xFF\x81\x04" "ab", 5), 2000, "\x81\x04" "ab"},
-        {10, std::string("\xFF\x81\x04", 3), 2000, "Unknown MySQL error"},
-        {10, "\xFF\x15\x04#28000Access denied", 1045, "#28000Access denied"},
-        {10, "\xFF\x15\x04" + std::string(300, 'x'), 1045, std::string(199, 'x')},
+        {10, std::string("\xFF\x81\x04" "ab", 5), 1153, "ab", "HY000"},
+        {9, std::string("\xFF\x81\x04" "ab", 5), 2000, "\x81\x04" "ab", "HY000"},
+        {10, std::string("\xFF\x81\x04", 3), 2000, "Unknown MySQL error", "HY000"},
+        // A 4.1 server's SQLSTATE travels before the text, marked by "#": kept apart.
+        {10, "\xFF\x15\x04#28000Access denied", 1045, "Access denied", "28000"},
+        {10, "\xFF\x15\x04#28000", 1045, "", "28000"},
+        {10, "\xFF\x15\x04#2800", 1045, "#2800", "HY000"},
+        {9, "\xFF\x15\x04#28000x", 2000, "\x15\x04#28000x", "HY000"},
+        // Whole up to the 511 bytes a server's message can have.
+        {10, "\xFF\x15\x04" + std::string(300, 'x'), 1045, std::string(300, 'x'), "HY000"},
+        {10, "\xFF\x15\x04#42000" + std::string(600, 'x'), 1045, std::string(511, 'x'), "42000"},
     };
     for (const auto& c : cases) {
         FakeServer srv([&](FakeConn& conn) {
@@ -102,6 +109,7 @@ TEST(Net, ErrorPackets) {
         EXPECT_EQ(net.net_safe_read(), -1);
         EXPECT_EQ(net.Getlast_errorno(), c.number);
         EXPECT_EQ(net.Getlast_error(), c.text);
+        EXPECT_EQ(net.Getlast_sqlstate(), c.sqlstate);
         EXPECT_TRUE(net.GetNetConnected());  // a server error keeps the connection
     }
 }

@@ -159,7 +159,8 @@ TEST_F(ResultLive, UsedResultReadsRowByRowAndBlocksTheSession) {
         EXPECT_EQ(rows, 1000);
         EXPECT_EQ(nulls, 333);
         EXPECT_EQ(r->RowCount(), 1000u);
-        EXPECT_EQ(c.AffectedRows(), 1000u);
+        // Rows read one at a time give no count, as with the client library.
+        EXPECT_EQ(c.AffectedRows(), kNoAffectedRows);
         EXPECT_EQ(r->FieldDef(1)->max_length, 0u);  // not tracked for used results
         EXPECT_STREQ(r->FieldValue(0), "1000");  // the last row stays
         EXPECT_FALSE(r->GetHadErrors());

@@ -101,8 +101,11 @@ TEST(Vio, ClosedTransportAndErrorText) {
     EXPECT_EQ(vio.vio_blocking(true), -1);
     EXPECT_FALSE(vio.vio_poll_read(0));
     EXPECT_FALSE(vio.vio_should_retry());
+    // Kept up to the 511 bytes a server's message can have.
     vio.Setlast_error(std::string(300, 'e'));
-    EXPECT_EQ(vio.Getlast_error(), std::string(200, 'e'));
+    EXPECT_EQ(vio.Getlast_error(), std::string(300, 'e'));
+    vio.Setlast_error(std::string(600, 'e'));
+    EXPECT_EQ(vio.Getlast_error(), std::string(511, 'e'));
     // Without the try-socket flag a TCP/IP request opens nothing and succeeds.
     EXPECT_EQ(vio.vio_open(VIO_TYPE_TCPIP, "127.0.0.1", "", 1, 1, false), 0);
     EXPECT_EQ(vio.GetVioType(), VIO_CLOSED);

@@ -59,6 +59,10 @@ struct MySQLApiTable {
     // client (which then escapes for it); client libraries before 5.0 lack them.
     const char* (*mysql_character_set_name)(MySQLConnectionHandle*) = nullptr;
     int (*mysql_set_character_set)(MySQLConnectionHandle*, const char* csname) = nullptr;
+    // The SQLSTATE of the last error and the warnings of the last statement; client
+    // libraries before 4.1 lack them.
+    const char* (*mysql_sqlstate)(MySQLConnectionHandle*) = nullptr;
+    unsigned int (*mysql_warning_count)(MySQLConnectionHandle*) = nullptr;
 };
 
 // The two entries the embedded-server library adds after the 29 above.

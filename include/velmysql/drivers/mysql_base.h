@@ -54,6 +54,11 @@ public:
 
     virtual int ErrorNo(MySQLConnectionHandle* handle);
     virtual std::string ErrorMsg(MySQLConnectionHandle* handle);
+    // The SQLSTATE of the connection's last error; empty without a handle or where the
+    // client cannot tell.
+    virtual std::string SQLState(MySQLConnectionHandle* handle);
+    // The warnings of the connection's last statement; 0 where the client cannot tell.
+    virtual unsigned int WarningCount(MySQLConnectionHandle* handle);
     // Opens a new connection; the caller owns it and gives it back through Close.
     virtual MySQLConnectionHandle* Open(const std::string& host, const std::string& user,
                                         const std::string& password, unsigned int port,

@@ -20,6 +20,9 @@ protected:
     // character set to the wire client itself.
     bool ReportsCharacterSetChanges(MySQLConnectionHandle* handle) override;
     bool KnowsLoginCharacterSet() const override { return true; }
+    // The facade hands out descriptors in the record's own layout, whatever this
+    // library's version number reads as.
+    int FieldLayoutVersion() override;
 };
 
 }  // namespace velmysql

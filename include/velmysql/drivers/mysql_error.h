@@ -16,12 +16,17 @@ inline constexpr std::uint32_t packet_error = 0xFFFFFFFFu;
 
 class EMySQLError : public EDatabaseError {
 public:
-    EMySQLError(int errorCode, std::string message) : EDatabaseError(std::move(message)), errorCode_(errorCode) {}
+    EMySQLError(int errorCode, std::string message, std::string sqlState = {})
+        : EDatabaseError(std::move(message)), errorCode_(errorCode), sqlState_(std::move(sqlState)) {}
     // The MySQL error number, or -1 when none was available.
     int ErrorCode() const noexcept { return errorCode_; }
+    // The five-character SQLSTATE of the error ("42S02" for an unknown table); empty when
+    // the error came from no connection or the client could not tell.
+    const std::string& SQLState() const noexcept { return sqlState_; }
 
 private:
     int errorCode_;
+    std::string sqlState_;
 };
 
 // Always raises EMySQLError. With a driver, the text carries the error number and text of

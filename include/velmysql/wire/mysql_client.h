@@ -19,6 +19,10 @@
 
 namespace velmysql {
 
+// The affected-row count of a statement that reported none (all bits set, as the C API
+// answers; a driver reads it as -1).
+inline constexpr std::uint64_t kNoAffectedRows = ~std::uint64_t(0);
+
 class TMysqlClient {
 public:
     TMysqlClient();
@@ -45,6 +49,11 @@ public:
     bool GetConnected() const { return net_.GetNetConnected(); }
     std::int32_t GetLastErrorNo() const { return net_.Getlast_errorno(); }
     const std::string& GetLastError() const { return net_.Getlast_error(); }
+    // The SQLSTATE of the last error: the server's own for its errors, HY000 for this
+    // client's, 00000 when there is none.
+    std::string GetSqlState() const { return GetLastErrorNo() == 0 ? std::string("00000") : net_.Getlast_sqlstate(); }
+    // Warnings of the last statement, from its OK packet or the end of its rows.
+    unsigned WarningCount() const { return warningCount_; }
     static const char* GetClientInfo() { return MYSQL_CLIENT_VERSION; }
     std::int32_t GetProtocol_version() const { return net_.protocol_version; }
 
@@ -75,6 +84,9 @@ public:
     std::uint64_t ExtraInfo() const { return extraInfo_; }
     const std::string& Info() const { return info_; }
     unsigned FieldCount() const { return fieldCount_; }
+    // The columns of the last reply: 0 for a statement without rows; kept when its result
+    // takes the descriptors, and after a failed statement.
+    unsigned LastFieldCount() const { return lastFieldCount_; }
     TMysqlResult* CurrentResult() const { return currentResult_; }
     // Whether the open connection is encrypted.
     bool UseSSL() const { return net_.GetNetConnected() && net_.vio().IsTls(); }
@@ -174,6 +186,9 @@ private:
     bool commandWith32(TEnumServerCommand command, std::uint32_t value);
     bool commandEmpty(TEnumServerCommand command);
     void endUsedResult(TMysqlResult* result);
+    // A reply whose reading failed (an error packet or a lost connection) is over, and so
+    // are the results of its statement text: no descriptors pending, status ready.
+    void endFailedReply();
     // The end-of-data packet of the 4.1 protocol carries the server status: whether
     // another result follows.
     void noteEndOfData(std::string_view eof);
@@ -213,6 +228,8 @@ private:
     std::uint32_t serverLanguage_ = 0;
     std::uint64_t extraInfo_ = 0;
     std::string info_;
+    unsigned warningCount_ = 0;
+    unsigned lastFieldCount_ = 0;
     unsigned fieldCount_ = 0;
     std::unique_ptr<TMysqlFieldDefs> fields_;
     TMysqlResult* currentResult_ = nullptr;

@@ -57,7 +57,8 @@ inline constexpr unsigned MYSQL_PORT = 3306;
 inline constexpr const char* LOCAL_HOST = "localhost";
 inline constexpr const char* LOCAL_HOST_NAMEDPIPE = ".";
 inline constexpr const char* MYSQL_NAMEDPIPE = "MySQL";
-inline constexpr const char* MYSQL_CLIENT_VERSION = "4.1.14";
+// This library's own version: the client the wire client reports itself as.
+extern const char* const MYSQL_CLIENT_VERSION;
 inline constexpr int PROTOCOL_VERSION = 10;
 inline constexpr int NET_BUFFER_LENGTH = 8192;
 // A packet of this length is continued by the next one: a longer payload travels as a

@@ -24,6 +24,10 @@ public:
     std::string errorText;
     // The copy of the cipher name handed out by mysql_get_ssl_cipher.
     std::string cipherText;
+    // The copy of the SQLSTATE handed out by mysql_sqlstate.
+    std::string sqlstateText;
+    // The copy of the connection's description handed out by mysql_get_host_info.
+    std::string hostInfoText;
 };
 
 class TMySQLDirectResult : public TMysqlResult {
@@ -85,6 +89,14 @@ const char* mysql_character_set_name(MySQLConnectionHandle* mysql);
 // All rows of the pending result read at once; null when the statement returned no rows
 // or on failure (the error then is the connection's).
 MySQLResultHandle* mysql_store_result(MySQLConnectionHandle* mysql);
+// The five-character SQLSTATE of the connection's last error ("00000" when there is
+// none, "HY000" for an error of this client); null without a connection.
+const char* mysql_sqlstate(MySQLConnectionHandle* mysql);
+// The warnings of the last statement; 0 without a connection.
+unsigned int mysql_warning_count(MySQLConnectionHandle* mysql);
+// The columns of the last statement's result (0 for one without rows); 0 without a
+// connection.
+unsigned int mysql_field_count(MySQLConnectionHandle* mysql);
 // 1 while another result of the last statement text follows the one read to its end.
 char mysql_more_results(MySQLConnectionHandle* mysql);
 // Reads the next result's reply: 0 read (mysql_use_result or mysql_store_result then

@@ -58,6 +58,7 @@ public:
     void Setlast_error(const std::string& t) { vio_.Setlast_error(t); }
     std::int32_t Getlast_errorno() const { return vio_.last_errno; }
     void Setlast_errorno(std::int32_t n) { vio_.last_errno = n; }
+    const std::string& Getlast_sqlstate() const { return vio_.Getlast_sqlstate(); }
     void setcompress(bool on) { compress_ = on; }
     bool GetCompress() const { return compress_; }
 

@@ -52,7 +52,11 @@ public:
     bool GetNoTimeOut() const { return noTimeOut_; }
     void SetNoTimeOut(bool value);
     const std::string& Getlast_error() const { return last_error_; }
+    // Sets the text (at most 511 bytes, the longest a server sends) and makes the
+    // SQLSTATE the general one until a server's own is set.
     void Setlast_error(const std::string& text);
+    const std::string& Getlast_sqlstate() const { return last_sqlstate_; }
+    void Setlast_sqlstate(const std::string& state) { last_sqlstate_ = state; }
     TEnumVioType GetVioType() const { return type_; }
     bool IsBlocking() const { return (fcntl_ & 1) == 0; }
     std::uint32_t GetTimeout() const { return timeout_; }
@@ -100,6 +104,7 @@ private:
     std::uint32_t fcntl_ = 0;  // bit 0: non-blocking
     TEnumVioType type_ = VIO_CLOSED;
     std::string last_error_;
+    std::string last_sqlstate_ = "HY000";
     std::uint32_t timeout_ = 0;
     bool noTimeOut_ = false;
     int sockErr_ = 0;  // errno of the last socket call

@@ -34,11 +34,18 @@ std::optional<int> GreetingProtocol(std::string_view payload);
 // connection id and the first scramble part.
 std::optional<Greeting> ParseGreeting(std::string_view payload);
 
+// The server's version in a greeting's version text: MariaDB puts "5.5.5-" before its
+// own version ("5.5.5-10.11.6-MariaDB"), so that replication clients that read a major
+// version above 5 as too new still take it; the version is what follows.
+std::string_view RealServerVersion(std::string_view version);
+
 struct ServerError {
     int number = 0;
-    std::string message;  // at most 199 characters
+    std::string message;         // the text alone, without the SQLSTATE marker
+    std::string sqlstate = "HY000";  // the server's, when the packet carries one
 };
-// An error packet (first byte 255). Protocol versions above 9 carry a 2-byte number.
+// An error packet (first byte 255). Protocol versions above 9 carry a 2-byte number; a
+// 4.1 server then puts "#" and the five-character SQLSTATE before the text.
 ServerError ParseErrorPacket(std::string_view payload, int protocolVersion);
 
 struct OkPacket {
@@ -46,6 +53,7 @@ struct OkPacket {
     std::uint64_t insertId = 0;
     bool hasStatus = false;
     std::uint32_t serverStatus = 0;
+    std::uint32_t warnings = 0;  // 4.1 protocol only
     std::string info;
     // With session tracking: the system variables whose session value changed, in the
     // order reported (name, new value).
