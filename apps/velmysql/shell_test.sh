@@ -72,7 +72,7 @@ embedded() {
   # The server's real errors stay visible, and end a batch with status 1.
   "$prog" --datadir="$work/data" --batch -e "select * from no_such_table" >err.out 2>err.err
   status err.out $? 1
-  grep -q "^ERROR \[1146\] Table 'velmysql_sample.no_such_table' doesn't exist" err.err || fail "err.err: $(cat err.err)"
+  expect err.err "ERROR 1146 at line 1: Table 'velmysql_sample.no_such_table' doesn't exist"
   # A master/detail result: the sample's tables join.
   "$prog" --datadir="$work/data" --table -e "select c.name, count(*) orders from customer c join orders o
     on o.customer_id = c.id where c.id in (1, 2) group by c.id order by c.id" >join.out 2>&1
@@ -117,7 +117,7 @@ embedded() {
   "${tmx[@]}" send-keys -t shell "select sleep(60)" '\;' Enter
   wait_for "(Ctrl-C stops)" || return
   "${tmx[@]}" send-keys -t shell C-c
-  wait_for "ERROR [1317] Query execution was interrupted" 5 || return
+  wait_for "ERROR 1317: Query execution was interrupted" 5 || return
   "${tmx[@]}" send-keys -t shell "select 6 * 7 as answer" '\;' Enter
   wait_for "|     42 |" || return
   # An emoji typed at a UTF-8 terminal is stored as its four bytes in the sample.
@@ -164,7 +164,7 @@ SQL
   printf 'insert into `a;b` values (9, "before", null);\nselect * from missing_table;\ninsert into `a;b` values (10, "after", null);\n' |
     "$prog" "${args[@]}" --database=$db >fail.out 2>fail.err
   status fail.out $? 1
-  grep -q "^ERROR \[1146\] .*missing_table' doesn't exist" fail.err || fail "fail.err: $(cat fail.err)"
+  expect fail.err "ERROR 1146 (42S02) at line 2: Table '$db.missing_table' doesn't exist"
   "$prog" "${args[@]}" --database=$db -e 'select group_concat(id order by id) from `a;b`' >after.out 2>&1
   expect after.out "1,2,3,9"
 
@@ -248,7 +248,7 @@ interactive() {
   "${tmx[@]}" capture-pane -p -t shell | grep -q dropped\ \| && fail "the dropped line ran"
   # An error leaves the shell running.
   "${tmx[@]}" send-keys -t shell "select * from no_such_table" '\;' Enter
-  wait_for "ERROR [1146]" || return
+  wait_for "ERROR 1146 (42S02): Table '$db.no_such_table' doesn't exist" || return
   # A long fetch (90,000,000 rows streamed) shows its progress and stops at Ctrl-C; the
   # connection stays usable.
   "${tmx[@]}" send-keys -t shell "select a.n, b.n from t a, t b, (select n from t where n <= 10) c" '\;' Enter
