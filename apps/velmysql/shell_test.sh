@@ -168,6 +168,45 @@ SQL
   "$prog" "${args[@]}" --database=$db -e 'select group_concat(id order by id) from `a;b`' >after.out 2>&1
   expect after.out "1,2,3,9"
 
+  # Scripts as the mariadb client runs them, through both: the same output, the same error
+  # report (the failed statement, the line where it starts), the same status; with
+  # --force velmysql still ends with status 1 where the mariadb client answers 0. The
+  # client library tells no SQLSTATE, so its report leaves out the " (42S02)".
+  local mariadb=(mariadb --no-defaults --protocol=tcp --host="$VELMYSQL_TEST_HOST" --port="$VELMYSQL_TEST_PORT"
+                 --user="$VELMYSQL_TEST_ROOT_USER")
+  [ -n "${VELMYSQL_TEST_ROOT_PASSWORD:-}" ] && mariadb+=(--password="$VELMYSQL_TEST_ROOT_PASSWORD")
+  local scripts=(  # options|velmysql's status|script (printf format)
+    "|1|select 1 as a;\n-- a comment\n\nselect\n  * from missing_table;\nselect 2 as b;\n"
+    "--force|1|select 1 as a; select * from missing_table;\nselec 2;\nselect 3 as c;\n"
+    "|0|set sql_mode = 'NO_BACKSLASH_ESCAPES';\nselect 'C:\\\\' as p; select 'x' as q;\nset sql_mode = '';\nselect 'it\\\\'s' as r;\n"
+    "|0|drop function if exists twice;\nDELIMITER ;;\nCREATE FUNCTION twice(n INT) RETURNS INT\nBEGIN\n  DECLARE s CHAR(3) DEFAULT 'a;b';\n  RETURN n * 2;\nEND ;;\nDELIMITER ;\nselect twice(21) as t;\ndelimiter //\nselect 1 as one //\nselect 2 as two; //\ndelimiter ;\ndrop function twice;\n"
+    "|0|select /*! 7 + */ 1 as e;\n/*!40101 select 2 as v */;\n--\nselect 3 as c;\nselect 5 --\n- 2 as d; # a comment\nselect 4 as f\n"
+    "|1|select 1 as a;\n;\nselect /* c */ * from \`a;b\`\n  where no_column = 1;\n"
+  )
+  local c options code code_seen script driver
+  for c in "${scripts[@]}"; do
+    IFS='|' read -r options code script <<<"$c"
+    printf "$script" >case.sql
+    "${mariadb[@]}" --batch $options $db <case.sql >mariadb.out 2>mariadb.err
+    code_seen=$?
+    [ -n "$options" ] || status "mariadb on $(head -c 40 case.sql)" $code_seen "$code"
+    for driver in direct library; do
+      "$prog" "${args[@]}" --driver=$driver --batch $options --database=$db <case.sql >velmysql.out 2>velmysql.err
+      code_seen=$?
+      status "velmysql $driver on $(head -c 40 case.sql)" $code_seen "$code"
+      cmp -s mariadb.out velmysql.out || fail "$driver on $(head -c 40 case.sql): output $(diff mariadb.out velmysql.out)"
+      if [ $driver = direct ]; then cp mariadb.err expected.err
+      else sed 's/^\(ERROR [0-9]*\) ([0-9A-Z]*)/\1/' mariadb.err >expected.err; fi
+      cmp -s expected.err velmysql.err || fail "$driver on $(head -c 40 case.sql): errors $(diff expected.err velmysql.err)"
+    done
+  done
+  # --execute is line 1 and on.
+  "${mariadb[@]}" $db -e 'select 1 as a; select * from missing_table' >mariadb.out 2>mariadb.err
+  "$prog" "${args[@]}" --database=$db -e 'select 1 as a; select * from missing_table' >velmysql.out 2>velmysql.err
+  code_seen=$?
+  status "velmysql -e" $code_seen 1
+  cmp -s mariadb.err velmysql.err || fail "-e: errors $(diff mariadb.err velmysql.err)"
+
   # Commands: the catalogue through the server's operations, \status, an unknown command,
   # \export of the last result (and a failed one that leaves nothing behind).
   "$prog" "${args[@]}" --database=$db -e '\databases
