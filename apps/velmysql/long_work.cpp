@@ -58,7 +58,6 @@ void WorkWatcher::Begin() {
     std::lock_guard<std::mutex> guard(lock_);
     active_ = true;
     started_ = std::chrono::steady_clock::now();
-    statementsDone_ = statementsTotal_ = 0;
     progressStopped_ = false;
     interrupts_ = 0;
     rows_ = 0;
@@ -77,13 +76,6 @@ void WorkWatcher::End() {
     std::lock_guard<std::mutex> guard(lock_);
     active_ = false;
     ClearProgress();
-}
-
-void WorkWatcher::SetStatementCount(int Done, int Total) {
-    std::lock_guard<std::mutex> guard(lock_);
-    statementsDone_ = Done;
-    statementsTotal_ = Total;
-    progressStopped_ = false;
 }
 
 void WorkWatcher::StopProgress() {
@@ -151,12 +143,9 @@ void WorkWatcher::Stop(unsigned long id, bool connection) {
 void WorkWatcher::DrawProgress(std::chrono::steady_clock::duration elapsed) {
     const double seconds = std::chrono::duration<double>(elapsed).count();
     const std::uint64_t rows = rows_.load(std::memory_order_relaxed);
-    char statement[48] = "";
-    if (statementsTotal_ > 1)
-        std::snprintf(statement, sizeof statement, "statement %d of %d, ", statementsDone_ + 1, statementsTotal_);
     char line[200];
-    const int n = std::snprintf(line, sizeof line, "\r\x1b[K-- %s%llu rows, %.0f rows/s, %.1f s (Ctrl-C stops)",
-                                statement, static_cast<unsigned long long>(rows), rows / seconds, seconds);
+    const int n = std::snprintf(line, sizeof line, "\r\x1b[K-- %llu rows, %.0f rows/s, %.1f s (Ctrl-C stops)",
+                                static_cast<unsigned long long>(rows), rows / seconds, seconds);
     if (n > 0) {
         [[maybe_unused]] ssize_t w = write(STDERR_FILENO, line, static_cast<size_t>(std::min<int>(n, sizeof line - 1)));
         progressShown_ = true;

@@ -42,8 +42,6 @@ public:
     void End();
     // Rows read so far by the work.
     void AddRow() { rows_.fetch_add(1, std::memory_order_relaxed); }
-    // The next statement of the work starts; its fetch shows progress again.
-    void SetStatementCount(int Done, int Total);
     // The rows are read and are being printed: no progress line until the next statement.
     void StopProgress();
     // Ctrl-C arrived during the current work (or since the last Begin).
@@ -74,7 +72,6 @@ private:
     bool active_ = false;
     unsigned long connectionId_ = 0;
     std::chrono::steady_clock::time_point started_;
-    int statementsDone_ = 0, statementsTotal_ = 0;
     int interrupts_ = 0;
     bool progressShown_ = false;
     bool progressStopped_ = false;

@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     std::string execute;
     CLI::Option* executeOption = app.add_option("-e,--execute", execute, "Run the statements and leave");
     app.add_flag("-B,--batch", options.batch, "Tab-separated output, no progress, stop at the first error");
+    app.add_flag("-f,--force", options.force, "Go on after a failed statement (the exit status is 1 all the same)");
     app.add_flag("-v,--verbose", options.verbose, "Show each statement before its output");
     bool table = false, csv = false;
     CLI::Option* tableOption = app.add_flag("-t,--table", table, "Output as aligned tables");

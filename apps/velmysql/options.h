@@ -28,6 +28,7 @@ struct ShellOptions {
     // Work and output.
     std::optional<std::string> execute;  // --execute: run this and leave
     bool batch = false;                  // tab-separated, no progress, stop at the first error
+    bool force = false;                  // a script goes on past failed statements (status 1 all the same)
     OutputFormat format = OutputFormat::Table;
     bool verbose = false;                // each statement and command shown before its output
     bool interactive = false;            // standard input is a terminal and nothing to execute

@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstring>
@@ -22,7 +23,8 @@
 #include "meta_command.h"
 #include "record_edit.h"
 #include "result_set.h"
-#include "statement_buffer.h"
+#include "velmysql/drivers/mysql_error.h"
+#include "velmysql/parser/script_reader.h"
 #include "velmysql/rtl/strings.h"
 #include "velmysql/server/mysql_server.h"
 #include "velmysql/wire/mysql_ct.h"
@@ -52,6 +54,41 @@ std::string ErrorText(const std::exception& e) {
     for (std::size_t i = 0; i < text.size(); ++i)
         if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
     return out;
+}
+
+// A statement's error as the server gave it: its number, SQLSTATE and text.
+struct StatementError {
+    int number = -1;    // -1: none (a failure of this side without a number)
+    std::string state;  // empty: not known
+    std::string message;
+};
+
+StatementError DescribeError(const std::exception& e, TMySQLServer& server) {
+    StatementError error;
+    const auto* mysql = dynamic_cast<const EMySQLError*>(&e);
+    if (mysql == nullptr) {
+        error.message = ErrorText(e);
+        return error;
+    }
+    error.number = mysql->ErrorCode();
+    // The exception's text carries the versions of client and server too; the connection
+    // still holds the server's text alone.
+    TMySQLBase* driver = server.GetDriver();
+    MySQLConnectionHandle* handle = server.ServerHandle();
+    if (driver != nullptr && handle != nullptr && error.number > 0 && driver->ErrorNo(handle) == error.number) {
+        error.message = driver->ErrorMsg(handle);
+        // The wire client keeps the marker of a 4.1 error packet, "#" and the five
+        // characters of the SQLSTATE, in front of the text.
+        if (error.message.size() >= 6 && error.message[0] == '#' &&
+            std::all_of(error.message.begin() + 1, error.message.begin() + 6,
+                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'Z'); })) {
+            error.state = error.message.substr(1, 5);
+            error.message.erase(0, 6);
+        }
+    } else {
+        error.message = ErrorText(e);
+    }
+    return error;
 }
 
 // Right-aligned in tables.
@@ -103,59 +140,134 @@ struct ResultGuard {
     }
 };
 
+// Reads a file descriptor in large blocks and hands out its lines (without their line
+// feeds and a carriage return before them); one read per block, not per byte.
+class LineSource {
+public:
+    explicit LineSource(int fd) : fd_(fd) {}
+    // False at the end of the input (a last line without a line feed is still given).
+    bool Next(std::string_view& line) {
+        for (;;) {
+            const std::size_t end = block_.find('\n', scanned_);
+            if (end != std::string::npos) {
+                line = Trim(std::string_view(block_).substr(start_, end - start_));
+                start_ = scanned_ = end + 1;
+                return true;
+            }
+            scanned_ = block_.size();
+            if (eof_) {
+                if (start_ == block_.size()) return false;
+                line = Trim(std::string_view(block_).substr(start_));
+                start_ = scanned_ = block_.size();
+                return true;
+            }
+            // Keep the unfinished line, then read more behind it.
+            block_.erase(0, start_);
+            scanned_ -= start_;
+            start_ = 0;
+            const std::size_t had = block_.size();
+            block_.resize(had + kBlock);
+            ssize_t n;
+            do n = ::read(fd_, block_.data() + had, kBlock);
+            while (n < 0 && errno == EINTR);
+            block_.resize(had + static_cast<std::size_t>(n > 0 ? n : 0));
+            if (n <= 0) eof_ = true;
+        }
+    }
+
+private:
+    static constexpr std::size_t kBlock = 1 << 20;
+    static std::string_view Trim(std::string_view line) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return line;
+    }
+    int fd_;
+    std::string block_;
+    std::size_t start_ = 0, scanned_ = 0;
+    bool eof_ = false;
+};
+
+// The settings the shell reads scripts with: as the mariadb client, DELIMITER lines are
+// obeyed and never sent, and a statement goes to the server as written.
+TScriptSettings ShellScriptSettings() {
+    TScriptSettings settings;
+    settings.DelimiterLines = true;
+    settings.KeepLayout = true;
+    return settings;
+}
+
+// A statement that sets the default database ("use db").
+bool ChangesDatabase(std::string_view s) {
+    const std::size_t start = s.find_first_not_of(" \t\r\n(");
+    return start != std::string_view::npos && s.size() - start > 3 && strncasecmp(s.data() + start, "use", 3) == 0 &&
+           std::isspace(static_cast<unsigned char>(s[start + 3]));
+}
+
 class Shell {
 public:
     Shell(TMySQLServer& server, const ShellOptions& options)
-        : server_(server), options_(options), watcher_(server, !options.batch) {}
+        : server_(server),
+          options_(options),
+          watcher_(server, !options.batch),
+          reader_(ShellScriptSettings(), [this](const TScriptStatement& s) { return Statement(s); }) {}
 
     int Run();
 
 private:
     // One input line: a command, or part of statements.
-    void Line(const std::string& line);
-    // Runs statements in order; a failure stops the rest when the run is not interactive.
-    void RunStatements(const std::vector<std::string>& statements);
-    bool RunStatement(const std::string& statement, bool& interrupted);
+    void Line(std::string_view line);
+    // A statement the reader completed; false when the rest of the input must not run.
+    bool Statement(const TScriptStatement& statement);
+    bool RunStatement(std::string_view statement, int line, bool& interrupted);
     // False when Ctrl-C stopped the printing.
     bool ShowResult(const ResultSet& result, std::chrono::steady_clock::duration elapsed);
+    // A failed statement, reported as the mariadb client reports it.
+    void StatementFailed(const std::exception& e, std::string_view statement, int line);
+    // A failed command of the shell's own.
     void Failed(const std::exception& e);
     void Reconnect();
+    // The reader takes strings as the session reads them (NO_BACKSLASH_ESCAPES or not).
+    void LearnBackslashMode();
     void Command(const MetaCommand& command);
     void Export(const std::string& file);
     void Status();
     std::string CurrentDatabase();
     // Tells the watcher which connection Ctrl-C stops (the server's own, after every connect).
     void LearnConnectionId();
-    std::string Prompt() const;
+    std::string Prompt();
     void ReadInteractive();
-    void ReadStream(std::istream& in);
+    void ReadText(std::string_view text);
+    void ReadFile(int fd);
+    // The input goes on: no quit, and no failure that ends a script.
+    bool Going() const { return !quit_ && !stopped_; }
 
     TMySQLServer& server_;
     const ShellOptions& options_;
     WorkWatcher watcher_;
-    StatementBuffer buffer_;
+    TScriptReader reader_;
     ResultSet last_;
     std::string database_;
     bool quit_ = false;
-    bool failed_ = false;
+    bool failed_ = false;   // something failed: the exit status of a script is 1
+    bool stopped_ = false;  // a script stops: a failure without --force, or Ctrl-C
 };
 
 int Shell::Run() {
     database_ = CurrentDatabase();
     LearnConnectionId();
+    LearnBackslashMode();
     if (options_.execute) {
-        std::istringstream in(*options_.execute);
-        ReadStream(in);
+        ReadText(*options_.execute);
     } else if (options_.interactive) {
         std::cout << "velmysql, " << DriverLabel(server_) << ", server " << server_.ServerVersion()
                   << ". Statements end with \";\"; \\help lists the commands.\n";
         ReadInteractive();
     } else {
-        ReadStream(std::cin);
+        ReadFile(STDIN_FILENO);
     }
-    // What a script or --execute left without a closing ";" still runs, as in the mariadb
-    // client; an unfinished line at the terminal is dropped with the session.
-    if (!quit_ && !options_.interactive && !failed_) RunStatements(buffer_.Finish());
+    // What a script or --execute left without a closing delimiter still runs, as in the
+    // mariadb client; an unfinished line at the terminal is dropped with the session.
+    if (Going() && !options_.interactive) reader_.Finish();
     std::cout.flush();
     return failed_ && !options_.interactive ? 1 : 0;
 }
@@ -172,7 +284,7 @@ void Shell::ReadInteractive() {
             // Ctrl-C at the prompt: the line (and any unfinished statement) is dropped.
             std::free(raw);
             std::cout << "^C\n";
-            buffer_.Clear();
+            reader_.Clear();
             continue;
         }
         if (raw == nullptr) {
@@ -187,63 +299,69 @@ void Shell::ReadInteractive() {
             write_history(history.c_str());
         }
         Line(line);
+        // At the terminal a stop ends the line's statements, not the session.
+        if (stopped_) reader_.Clear();
+        stopped_ = false;
     }
 }
 
-void Shell::ReadStream(std::istream& in) {
-    std::string line;
-    while (!quit_ && !(failed_ && !options_.interactive) && std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+void Shell::ReadText(std::string_view text) {
+    while (Going() && !text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         Line(line);
+        text.remove_prefix(std::min(end + 1, text.size()));
     }
 }
 
-std::string Shell::Prompt() const {
-    if (!buffer_.Empty()) return "    -> ";
+void Shell::ReadFile(int fd) {
+    LineSource source(fd);
+    std::string_view line;
+    while (Going() && source.Next(line)) Line(line);
+}
+
+std::string Shell::Prompt() {
+    if (!reader_.Empty()) return "    -> ";
     return "velmysql [" + (database_.empty() ? std::string("(none)") : database_) + "]> ";
 }
 
-void Shell::Line(const std::string& line) {
-    if (buffer_.Empty()) {
-        const std::size_t start = line.find_first_not_of(" \t");
-        if (start != std::string::npos && line[start] == '\\') {
-            buffer_.Clear();
-            if (options_.verbose) std::cout << "\nvelmysql> " << line.substr(start) << "\n";
+void Shell::Line(std::string_view line) {
+    // The shell's own commands and quit stand where no statement has begun.
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start != std::string_view::npos && (line[start] == '\\' || line[start] == 'q' || line[start] == 'Q' ||
+                                            line[start] == 'e' || line[start] == 'E') &&
+        reader_.Empty()) {
+        if (line[start] == '\\') {
+            const std::string command(line.substr(start));
+            if (options_.verbose) std::cout << "\nvelmysql> " << command << "\n";
             try {
-                Command(ParseMetaCommand(line.substr(start)));
+                Command(ParseMetaCommand(command));
             } catch (const std::exception& e) {
                 Failed(e);
             }
             return;
         }
-        if (start != std::string::npos) {
-            std::string word = line.substr(start);
-            while (!word.empty() && (word.back() == ' ' || word.back() == '\t' || word.back() == ';')) word.pop_back();
-            if (word == "quit" || word == "exit") {
-                quit_ = true;
-                return;
-            }
+        std::string_view word = line.substr(start);
+        while (!word.empty() && (word.back() == ' ' || word.back() == '\t' || word.back() == ';')) word.remove_suffix(1);
+        if (SameText(word, "quit") || SameText(word, "exit")) {
+            quit_ = true;
+            return;
         }
     }
-    RunStatements(buffer_.AddLine(line));
+    if (!reader_.AddLine(line)) stopped_ = true;
 }
 
-void Shell::RunStatements(const std::vector<std::string>& statements) {
-    if (statements.empty()) return;
+bool Shell::Statement(const TScriptStatement& s) {
+    // A delimiter alone is an empty statement, which the server refuses and the mariadb
+    // client skips.
+    if (s.Text == ";") return true;
     bool interrupted = false;
-    bool changesDatabase = false;
+    bool ok;
     {
         WorkScope work(watcher_);
-        for (std::size_t i = 0; i < statements.size() && !interrupted; ++i) {
-            watcher_.SetStatementCount(static_cast<int>(i), static_cast<int>(statements.size()));
-            const std::string& s = statements[i];
-            const std::size_t start = s.find_first_not_of(" \t\r\n(");
-            changesDatabase = changesDatabase || (start != std::string::npos && s.size() - start > 3 &&
-                                                  strncasecmp(s.c_str() + start, "use", 3) == 0 &&
-                                                  std::isspace(static_cast<unsigned char>(s[start + 3])));
-            if (options_.verbose) std::cout << "\nvelmysql> " << s << "\n" << std::flush;
-            if (!RunStatement(s, interrupted) && !options_.interactive) break;
-        }
+        if (options_.verbose) std::cout << "\nvelmysql> " << s.Text << "\n" << std::flush;
+        ok = RunStatement(s.Text, s.Line, interrupted);
     }
     if (interrupted) {
         failed_ = true;  // a script that was stopped did not succeed
@@ -254,14 +372,26 @@ void Shell::RunStatements(const std::vector<std::string>& statements) {
         if (!notice.empty()) std::cerr << notice << "\n";
     }
     if (watcher_.ConnectionKilled()) Reconnect();
-    if (changesDatabase) {
+    if (ChangesDatabase(s.Text)) {
         database_ = CurrentDatabase();
         // Datasets opened from here on (the grid's own connections) use it too.
         if (!database_.empty() && database_ != server_.DatabaseName()) server_.SetDatabaseName(database_);
     }
+    LearnBackslashMode();
+    return !interrupted && (ok || options_.interactive || options_.force);
 }
 
-bool Shell::RunStatement(const std::string& statement, bool& interrupted) {
+void Shell::LearnBackslashMode() {
+    bool escapes = true;
+    try {
+        if (server_.GetConnected())
+            escapes = !server_.GetDriver()->EscapeContext(server_.ServerHandle()).NoBackslashEscapes;
+    } catch (const std::exception&) {
+    }
+    reader_.Settings().BackslashEscapes = escapes;
+}
+
+bool Shell::RunStatement(std::string_view statement, int line, bool& interrupted) {
     const auto started = std::chrono::steady_clock::now();
     try {
         if (!server_.GetConnected()) {
@@ -272,9 +402,9 @@ bool Shell::RunStatement(const std::string& statement, bool& interrupted) {
         MySQLConnectionHandle* handle = server_.ServerHandle();
         ResultGuard guard{driver, driver->OpenQuery(handle, statement)};
         if (guard.result == nullptr) {
-            const std::string affected = driver->AffectedRows(handle);
-            const std::string info = driver->QueryInfo(handle);
             if (options_.interactive) {
+                const std::string affected = driver->AffectedRows(handle);
+                const std::string info = driver->QueryInfo(handle);
                 std::cout << "Query OK, " << Rows(affected) << " affected ("
                           << Seconds(std::chrono::steady_clock::now() - started) << ")\n";
                 if (!info.empty()) std::cout << info << "\n";
@@ -311,7 +441,7 @@ bool Shell::RunStatement(const std::string& statement, bool& interrupted) {
         return true;
     } catch (const std::exception& e) {
         interrupted = interrupted || watcher_.Interrupted();
-        Failed(e);
+        StatementFailed(e, statement, line);
         if (IsConnectionLost(e) && !watcher_.ConnectionKilled()) Reconnect();
     }
     return false;
@@ -329,8 +459,32 @@ bool Shell::ShowResult(const ResultSet& result, std::chrono::steady_clock::durat
     return true;
 }
 
+void Shell::StatementFailed(const std::exception& e, std::string_view statement, int line) {
+    failed_ = true;
+    watcher_.StopProgress();
+    std::cout.flush();
+    const StatementError error = DescribeError(e, server_);
+    // As the mariadb client: a script shows the statement that failed and the line where it
+    // starts; at the terminal the statement is on the screen already.
+    if (!options_.interactive) {
+        // Shown without the ";" that ends it, as the mariadb client sends it.
+        std::string_view shown = statement;
+        if (!shown.empty() && shown.back() == ';') shown.remove_suffix(1);
+        std::cerr << "--------------\n" << shown << "\n--------------\n\n";
+    }
+    std::cerr << "ERROR";
+    if (error.number >= 0) std::cerr << " " << error.number;
+    if (!error.state.empty()) std::cerr << " (" << error.state << ")";
+    if (!options_.interactive) std::cerr << " at line " << line;
+    std::cerr << ": " << error.message << "\n";
+    const std::string notice = watcher_.TakeNotice();
+    if (!notice.empty()) std::cerr << notice << "\n";
+    std::cerr.flush();
+}
+
 void Shell::Failed(const std::exception& e) {
     failed_ = true;
+    if (!options_.interactive && !options_.force) stopped_ = true;
     watcher_.StopProgress();
     std::cout.flush();
     std::cerr << "ERROR " << ErrorText(e) << "\n";

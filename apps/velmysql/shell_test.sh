@@ -72,7 +72,7 @@ embedded() {
   # The server's real errors stay visible, and end a batch with status 1.
   "$prog" --datadir="$work/data" --batch -e "select * from no_such_table" >err.out 2>err.err
   status err.out $? 1
-  grep -q "^ERROR \[1146\] Table 'velmysql_sample.no_such_table' doesn't exist" err.err || fail "err.err: $(cat err.err)"
+  expect err.err "ERROR 1146 at line 1: Table 'velmysql_sample.no_such_table' doesn't exist"
   # A master/detail result: the sample's tables join.
   "$prog" --datadir="$work/data" --table -e "select c.name, count(*) orders from customer c join orders o
     on o.customer_id = c.id where c.id in (1, 2) group by c.id order by c.id" >join.out 2>&1
@@ -117,7 +117,7 @@ embedded() {
   "${tmx[@]}" send-keys -t shell "select sleep(60)" '\;' Enter
   wait_for "(Ctrl-C stops)" || return
   "${tmx[@]}" send-keys -t shell C-c
-  wait_for "ERROR [1317] Query execution was interrupted" 5 || return
+  wait_for "ERROR 1317: Query execution was interrupted" 5 || return
   "${tmx[@]}" send-keys -t shell "select 6 * 7 as answer" '\;' Enter
   wait_for "|     42 |" || return
   # An emoji typed at a UTF-8 terminal is stored as its four bytes in the sample.
@@ -164,9 +164,48 @@ SQL
   printf 'insert into `a;b` values (9, "before", null);\nselect * from missing_table;\ninsert into `a;b` values (10, "after", null);\n' |
     "$prog" "${args[@]}" --database=$db >fail.out 2>fail.err
   status fail.out $? 1
-  grep -q "^ERROR \[1146\] .*missing_table' doesn't exist" fail.err || fail "fail.err: $(cat fail.err)"
+  expect fail.err "ERROR 1146 (42S02) at line 2: Table '$db.missing_table' doesn't exist"
   "$prog" "${args[@]}" --database=$db -e 'select group_concat(id order by id) from `a;b`' >after.out 2>&1
   expect after.out "1,2,3,9"
+
+  # Scripts as the mariadb client runs them, through both: the same output, the same error
+  # report (the failed statement, the line where it starts), the same status; with
+  # --force velmysql still ends with status 1 where the mariadb client answers 0. The
+  # client library tells no SQLSTATE, so its report leaves out the " (42S02)".
+  local mariadb=(mariadb --no-defaults --protocol=tcp --host="$VELMYSQL_TEST_HOST" --port="$VELMYSQL_TEST_PORT"
+                 --user="$VELMYSQL_TEST_ROOT_USER")
+  [ -n "${VELMYSQL_TEST_ROOT_PASSWORD:-}" ] && mariadb+=(--password="$VELMYSQL_TEST_ROOT_PASSWORD")
+  local scripts=(  # options|velmysql's status|script (printf format)
+    "|1|select 1 as a;\n-- a comment\n\nselect\n  * from missing_table;\nselect 2 as b;\n"
+    "--force|1|select 1 as a; select * from missing_table;\nselec 2;\nselect 3 as c;\n"
+    "|0|set sql_mode = 'NO_BACKSLASH_ESCAPES';\nselect 'C:\\\\' as p; select 'x' as q;\nset sql_mode = '';\nselect 'it\\\\'s' as r;\n"
+    "|0|drop function if exists twice;\nDELIMITER ;;\nCREATE FUNCTION twice(n INT) RETURNS INT\nBEGIN\n  DECLARE s CHAR(3) DEFAULT 'a;b';\n  RETURN n * 2;\nEND ;;\nDELIMITER ;\nselect twice(21) as t;\ndelimiter //\nselect 1 as one //\nselect 2 as two; //\ndelimiter ;\ndrop function twice;\n"
+    "|0|select /*! 7 + */ 1 as e;\n/*!40101 select 2 as v */;\n--\nselect 3 as c;\nselect 5 --\n- 2 as d; # a comment\nselect 4 as f\n"
+    "|1|select 1 as a;\n;\nselect /* c */ * from \`a;b\`\n  where no_column = 1;\n"
+  )
+  local c options code code_seen script driver
+  for c in "${scripts[@]}"; do
+    IFS='|' read -r options code script <<<"$c"
+    printf "$script" >case.sql
+    "${mariadb[@]}" --batch $options $db <case.sql >mariadb.out 2>mariadb.err
+    code_seen=$?
+    [ -n "$options" ] || status "mariadb on $(head -c 40 case.sql)" $code_seen "$code"
+    for driver in direct library; do
+      "$prog" "${args[@]}" --driver=$driver --batch $options --database=$db <case.sql >velmysql.out 2>velmysql.err
+      code_seen=$?
+      status "velmysql $driver on $(head -c 40 case.sql)" $code_seen "$code"
+      cmp -s mariadb.out velmysql.out || fail "$driver on $(head -c 40 case.sql): output $(diff mariadb.out velmysql.out)"
+      if [ $driver = direct ]; then cp mariadb.err expected.err
+      else sed 's/^\(ERROR [0-9]*\) ([0-9A-Z]*)/\1/' mariadb.err >expected.err; fi
+      cmp -s expected.err velmysql.err || fail "$driver on $(head -c 40 case.sql): errors $(diff expected.err velmysql.err)"
+    done
+  done
+  # --execute is line 1 and on.
+  "${mariadb[@]}" $db -e 'select 1 as a; select * from missing_table' >mariadb.out 2>mariadb.err
+  "$prog" "${args[@]}" --database=$db -e 'select 1 as a; select * from missing_table' >velmysql.out 2>velmysql.err
+  code_seen=$?
+  status "velmysql -e" $code_seen 1
+  cmp -s mariadb.err velmysql.err || fail "-e: errors $(diff mariadb.err velmysql.err)"
 
   # Commands: the catalogue through the server's operations, \status, an unknown command,
   # \export of the last result (and a failed one that leaves nothing behind).
@@ -249,7 +288,7 @@ interactive() {
   "${tmx[@]}" capture-pane -p -t shell | grep -q dropped\ \| && fail "the dropped line ran"
   # An error leaves the shell running.
   "${tmx[@]}" send-keys -t shell "select * from no_such_table" '\;' Enter
-  wait_for "ERROR [1146]" || return
+  wait_for "ERROR 1146 (42S02): Table '$db.no_such_table' doesn't exist" || return
   # A long fetch (90,000,000 rows streamed) shows its progress and stops at Ctrl-C; the
   # connection stays usable.
   "${tmx[@]}" send-keys -t shell "select a.n, b.n from t a, t b, (select n from t where n <= 10) c" '\;' Enter

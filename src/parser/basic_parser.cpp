@@ -326,6 +326,16 @@ void TBasicParser::ScanString(unsigned char quote) {
         return;
     }
     while (p < len_) {
+        if (multiLineStrings_) {
+            // Only a quote or a backslash decides anything: the bytes before the next one
+            // are the string's, found with memchr rather than one by one.
+            const char* rest = text_ + p;
+            const void* q = std::memchr(rest, quote, len_ - p);
+            const std::size_t toQuote = q ? static_cast<std::size_t>(static_cast<const char*>(q) - rest) : len_ - p;
+            const void* b = std::memchr(rest, '\\', toQuote);
+            p += b ? static_cast<std::size_t>(static_cast<const char*>(b) - rest) : toQuote;
+            if (p >= len_) break;
+        }
         const unsigned char c = static_cast<unsigned char>(text_[p]);
         if (!multiLineStrings_ && (c == '\n' || c == '\r')) break;
         if (c == '\\' && text_[p - 1] == '\\') {

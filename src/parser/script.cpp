@@ -49,14 +49,17 @@ bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 bool IsBlankOnLine(char c) { return static_cast<unsigned char>(c) <= 32 && !IsLineEnd(c); }
 
 // Reads a "DELIMITER x" line whose keyword is text[keyStart, keyEnd): only blanks may
-// stand before the keyword on its line, at least one blank after it, then the argument,
+// stand before the keyword on its line (and the text's first line is a line of its own
+// only when atLineStart is set), at least one blank after it, then the argument,
 // a word or a text in quotes (' " `). Answers false where the line is no such command;
 // otherwise the new delimiter and the offset of the line's end (its line feed, or the
 // end of the text).
-bool ReadDelimiterLine(std::string_view text, std::size_t keyStart, std::size_t keyEnd, std::string& delimiter,
-                       std::size_t& lineEnd) {
-    for (std::size_t b = keyStart; b > 0 && text[b - 1] != '\n'; --b)
+bool ReadDelimiterLine(std::string_view text, bool atLineStart, std::size_t keyStart, std::size_t keyEnd,
+                       std::string& delimiter, std::size_t& lineEnd) {
+    std::size_t b = keyStart;
+    for (; b > 0 && text[b - 1] != '\n'; --b)
         if (!IsBlankOnLine(text[b - 1])) return false;
+    if (b == 0 && !atLineStart) return false;
     std::size_t p = keyEnd;
     if (p >= text.size() || !IsBlankOnLine(text[p])) return false;
     while (p < text.size() && IsBlankOnLine(text[p])) ++p;
@@ -120,7 +123,7 @@ bool SplitScript(std::string_view text, TScriptSettings& settings,
         if (kind == ttSymbol && settings.DelimiterLines && first == kNone && parser.TokenSymbolIs("delimiter")) {
             std::string delimiter;
             std::size_t lineEnd = 0;
-            if (ReadDelimiterLine(text, start, parser.TokenEnd(), delimiter, lineEnd)) {
+            if (ReadDelimiterLine(text, settings.AtLineStart, start, parser.TokenEnd(), delimiter, lineEnd)) {
                 parser.SetDelimiter(delimiter);
                 settings.Delimiter = parser.Delimiter();
                 keepDelimiter = settings.Delimiter == ";";
@@ -153,7 +156,8 @@ bool SplitScript(std::string_view text, TScriptSettings& settings,
                     line += CountLineFeeds(text.substr(counted, first - counted));
                     counted = first;
                 }
-                if (!onStatement(TScriptStatement{statement, line})) return false;
+                if (!onStatement(TScriptStatement{statement, line, parser.TokenEnd(), kind == ttDelimiter}))
+                    return false;
             }
             pieces.clear();
             first = kNone;

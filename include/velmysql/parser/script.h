@@ -41,12 +41,22 @@ struct TScriptSettings {
     // no blank follows it. Otherwise the statement is the text of its tokens (below).
     // A stored routine or trigger keeps its body's layout only in this form.
     bool KeepLayout = false;
+    // Whether the text begins at the start of a line. A reader that hands over the rest
+    // of a line whose first statement it has already run clears it, so that a DELIMITER
+    // keyword later on that line is read as it is in the whole script: as text.
+    bool AtLineStart = true;
 };
 
 // One statement of a script, as handed to the caller of SplitScript.
 struct TScriptStatement {
     std::string_view Text;  // valid until the callback returns
     int Line = 1;           // line of the statement's first character, counting from 1
+    // Offset in the text just after the statement: after its delimiter, or the end of
+    // the text for a last statement without one.
+    std::size_t End = 0;
+    // Whether a delimiter ended it. A reader that has only part of a script (a file read
+    // piece by piece) runs only such statements; the rest waits for more text.
+    bool Delimited = false;
 };
 
 // Gives a parser the markers both routines use: the operators of MySQL (longer ones
