@@ -71,20 +71,13 @@ StatementError DescribeError(const std::exception& e, TMySQLServer& server) {
         return error;
     }
     error.number = mysql->ErrorCode();
+    error.state = mysql->SQLState();
     // The exception's text carries the versions of client and server too; the connection
     // still holds the server's text alone.
     TMySQLBase* driver = server.GetDriver();
     MySQLConnectionHandle* handle = server.ServerHandle();
     if (driver != nullptr && handle != nullptr && error.number > 0 && driver->ErrorNo(handle) == error.number) {
         error.message = driver->ErrorMsg(handle);
-        // The wire client keeps the marker of a 4.1 error packet, "#" and the five
-        // characters of the SQLSTATE, in front of the text.
-        if (error.message.size() >= 6 && error.message[0] == '#' &&
-            std::all_of(error.message.begin() + 1, error.message.begin() + 6,
-                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'Z'); })) {
-            error.state = error.message.substr(1, 5);
-            error.message.erase(0, 6);
-        }
     } else {
         error.message = ErrorText(e);
     }

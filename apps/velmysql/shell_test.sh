@@ -72,7 +72,7 @@ embedded() {
   # The server's real errors stay visible, and end a batch with status 1.
   "$prog" --datadir="$work/data" --batch -e "select * from no_such_table" >err.out 2>err.err
   status err.out $? 1
-  expect err.err "ERROR 1146 at line 1: Table 'velmysql_sample.no_such_table' doesn't exist"
+  expect err.err "ERROR 1146 (42S02) at line 1: Table 'velmysql_sample.no_such_table' doesn't exist"
   # A master/detail result: the sample's tables join.
   "$prog" --datadir="$work/data" --table -e "select c.name, count(*) orders from customer c join orders o
     on o.customer_id = c.id where c.id in (1, 2) group by c.id order by c.id" >join.out 2>&1
@@ -117,7 +117,7 @@ embedded() {
   "${tmx[@]}" send-keys -t shell "select sleep(60)" '\;' Enter
   wait_for "(Ctrl-C stops)" || return
   "${tmx[@]}" send-keys -t shell C-c
-  wait_for "ERROR 1317: Query execution was interrupted" 5 || return
+  wait_for "ERROR 1317 (70100): Query execution was interrupted" 5 || return
   "${tmx[@]}" send-keys -t shell "select 6 * 7 as answer" '\;' Enter
   wait_for "|     42 |" || return
   # An emoji typed at a UTF-8 terminal is stored as its four bytes in the sample.
@@ -170,8 +170,8 @@ SQL
 
   # Scripts as the mariadb client runs them, through both: the same output, the same error
   # report (the failed statement, the line where it starts), the same status; with
-  # --force velmysql still ends with status 1 where the mariadb client answers 0. The
-  # client library tells no SQLSTATE, so its report leaves out the " (42S02)".
+  # --force velmysql still ends with status 1 where the mariadb client answers 0. Both
+  # drivers tell the SQLSTATE, as the mariadb client does.
   local mariadb=(mariadb --no-defaults --protocol=tcp --host="$VELMYSQL_TEST_HOST" --port="$VELMYSQL_TEST_PORT"
                  --user="$VELMYSQL_TEST_ROOT_USER")
   [ -n "${VELMYSQL_TEST_ROOT_PASSWORD:-}" ] && mariadb+=(--password="$VELMYSQL_TEST_ROOT_PASSWORD")
@@ -195,9 +195,7 @@ SQL
       code_seen=$?
       status "velmysql $driver on $(head -c 40 case.sql)" $code_seen "$code"
       cmp -s mariadb.out velmysql.out || fail "$driver on $(head -c 40 case.sql): output $(diff mariadb.out velmysql.out)"
-      if [ $driver = direct ]; then cp mariadb.err expected.err
-      else sed 's/^\(ERROR [0-9]*\) ([0-9A-Z]*)/\1/' mariadb.err >expected.err; fi
-      cmp -s expected.err velmysql.err || fail "$driver on $(head -c 40 case.sql): errors $(diff expected.err velmysql.err)"
+      cmp -s mariadb.err velmysql.err || fail "$driver on $(head -c 40 case.sql): errors $(diff mariadb.err velmysql.err)"
     done
   done
   # --execute is line 1 and on.
