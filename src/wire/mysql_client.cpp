@@ -302,6 +302,8 @@ bool TMysqlClient::connect(const std::string& host, const std::string& user, con
     if (!mysql_autenticate()) return fail();
 
     net_.setcompress((flags & CLIENT_COMPRESS) != 0);
+    // Logged in: from now on replies wait as long as the read time-out says.
+    net_.vio().SetIoTimeouts(readTimeout_, writeTimeout_);
     status_ = MYSQL_STATUS_READY;
     if (!db_.empty() && !(serverCapabilities_ & CLIENT_CONNECT_WITH_DB)) {
         if (!select_db(db_)) return fail();
@@ -498,6 +500,16 @@ bool TMysqlClient::mysql_autenticate() {
         len = net_.net_safe_read();
         if (len < 0) return false;
     }
+}
+
+void TMysqlClient::SetReadTimeout(std::uint32_t seconds) {
+    readTimeout_ = seconds;
+    if (GetConnected()) net_.vio().SetIoTimeouts(readTimeout_, writeTimeout_);
+}
+
+void TMysqlClient::SetWriteTimeout(std::uint32_t seconds) {
+    writeTimeout_ = seconds;
+    if (GetConnected()) net_.vio().SetIoTimeouts(readTimeout_, writeTimeout_);
 }
 
 bool TMysqlClient::reconnect() {

@@ -58,9 +58,12 @@ int mysql_options(MySQLConnectionHandle* mysql, int option, const void* arg) {
             c->SetTrySock(true);
             c->SetNamedPipe(true);
             break;
+        // Per connection, as the client library keeps them.
         case MYSQL_OPT_READ_TIMEOUT:
+            c->SetReadTimeout(Read32(arg));
+            break;
         case MYSQL_OPT_WRITE_TIMEOUT:
-            NET_READ_TIMEOUT = static_cast<std::int32_t>(Read32(arg));
+            c->SetWriteTimeout(Read32(arg));
             break;
         case MYSQL_OPT_RECONNECT: {
             // The C API passes a one-byte Boolean here; 0 turns reconnecting off.

@@ -229,8 +229,9 @@ const char* SslModeText(TSslMode mode) {
 
 bool TMysqlVio::tlsWait(short events) {
     pollfd p{fd(), events, 0};
-    const bool forever = noTimeOut_ || timeout_ == 0;
-    const long long ms = static_cast<long long>(timeout_) * 1000;
+    const std::uint32_t seconds = waitFor(events);
+    const bool forever = noTimeOut_ || seconds == 0;
+    const long long ms = static_cast<long long>(seconds) * 1000;
     for (;;) {
         int rc = ::poll(&p, 1, forever ? -1 : (ms > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(ms)));
         if (rc > 0) return true;

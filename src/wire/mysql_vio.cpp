@@ -48,6 +48,7 @@ std::int32_t TMysqlVio::vio_open(TEnumVioType type, const std::string& host, con
                                  std::int32_t port, std::uint32_t timeout, bool trySocket) {
     if (type_ != VIO_CLOSED) return -20;
     timeout_ = timeout;
+    ioTimeouts_ = false;
     if (!noTimeOut_ && timeout == 0) timeout_ = static_cast<std::uint32_t>(NET_READ_TIMEOUT);
     if (type == VIO_TYPE_SSL) return -2;
     const std::string savedHost = host;
@@ -214,7 +215,7 @@ std::int32_t TMysqlVio::vio_read(void* buffer, std::size_t count) {
     if (mustWait && !IsBlocking()) {
         // fall through to a first attempt below
     } else if (mustWait) {
-        if (!vio_poll_read(timeout_)) return -1;
+        if (!awaitSocket(POLLIN)) return -1;
         mustWait = false;
     }
     // Large reads go straight to the caller; small ones fill the read-ahead.
@@ -226,7 +227,7 @@ std::int32_t TMysqlVio::vio_read(void* buffer, std::size_t count) {
             sockErr_ = errno;
             if (mustWait && (sockErr_ == EAGAIN || sockErr_ == EWOULDBLOCK)) {
                 mustWait = false;
-                if (!vio_poll_read(timeout_)) return -1;
+                if (!awaitSocket(POLLIN)) return -1;
                 continue;
             }
             return -1;
@@ -250,13 +251,13 @@ std::int32_t TMysqlVio::vio_write(const void* data, std::size_t count) {
     // A TCP/IP write waits for room within the timeout, like a read waits for data: a
     // server that stops reading must not hold the client forever. The send itself never
     // blocks then; it takes what fits and the caller sends the rest.
-    const bool timed = type_ == VIO_TYPE_TCPIP && !noTimeOut_ && timeout_ != 0;
+    const bool timed = type_ == VIO_TYPE_TCPIP && !noTimeOut_ && (ioTimeouts_ || timeout_ != 0);
     for (;;) {
         ssize_t n = ::send(fd, data, len, MSG_NOSIGNAL | (timed ? MSG_DONTWAIT : 0));
         sockErr_ = n < 0 ? errno : 0;
         if (n >= 0) return static_cast<std::int32_t>(n);
         if (!timed || (sockErr_ != EAGAIN && sockErr_ != EWOULDBLOCK)) return -1;
-        if (!pollSocket(POLLOUT, timeout_)) return -1;
+        if (!awaitSocket(POLLOUT)) return -1;
     }
 }
 
@@ -315,6 +316,31 @@ std::int32_t TMysqlVio::fastsend() {
 std::int32_t TMysqlVio::keepalive(bool on) {
     int v = on ? 1 : 0;
     return ::setsockopt(sd_, SOL_SOCKET, SO_KEEPALIVE, &v, sizeof v);
+}
+
+void TMysqlVio::SetIoTimeouts(std::uint32_t readSeconds, std::uint32_t writeSeconds) {
+    ioTimeouts_ = true;
+    readTimeout_ = readSeconds;
+    writeTimeout_ = writeSeconds;
+}
+
+std::uint32_t TMysqlVio::waitFor(short events) const {
+    if (!ioTimeouts_) return timeout_;
+    return events == POLLOUT ? writeTimeout_ : readTimeout_;
+}
+
+bool TMysqlVio::awaitSocket(short events) {
+    if (events == POLLIN && (rpos_ < rend_ || (tls_ && tlsPending()))) return true;
+    const std::uint32_t seconds = waitFor(events);
+    if (!ioTimeouts_ || seconds != 0) return pollSocket(events, seconds);
+    // No time-out: a statement may run as long as it runs.
+    pollfd p{sd_, events, 0};
+    for (;;) {
+        if (::poll(&p, 1, -1) > 0) return true;
+        if (errno == EINTR) continue;
+        sockErr_ = errno;
+        return false;
+    }
 }
 
 void TMysqlVio::SetNoTimeOut(bool value) {

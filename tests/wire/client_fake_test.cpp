@@ -546,7 +546,9 @@ TEST(ClientFake, WriteToAServerThatStopsReadingTimesOut) {
     TMysqlClient cl;
     cl.setfcompress(false);
     cl.SetReconnect(false);
-    cl.SetConnectTimeout(1);  // the transport's timeout for reads and writes
+    // Without a write time-out the client waits as long as the server keeps the
+    // connection; with one it gives up.
+    cl.SetWriteTimeout(1);
     ASSERT_TRUE(cl.connect("127.0.0.1", "u", "pw", "", srv.port(), "", false, 0));
     const auto start = std::chrono::steady_clock::now();
     // Below one packet's 16 MB, far above what the socket buffers take.

@@ -87,18 +87,19 @@ TEST(MySQLDirect, Options) {
     EXPECT_TRUE(c->NamedPipe());
     EXPECT_TRUE(c->TrySock());
 
-    // Read and write time-outs change the process-wide default, not this session.
-    std::int32_t saved = NET_READ_TIMEOUT;
+    // Read and write time-outs belong to this session, as the client library keeps them;
+    // the connect time-out and other sessions stay as they were.
+    const std::int32_t saved = NET_READ_TIMEOUT;
     std::uint32_t t = 45;
     mysql_options(h, MYSQL_OPT_READ_TIMEOUT, &t);
-    EXPECT_EQ(NET_READ_TIMEOUT, 45);
+    EXPECT_EQ(c->ReadTimeout(), 45u);
     t = 46;
     mysql_options(h, MYSQL_OPT_WRITE_TIMEOUT, &t);
-    EXPECT_EQ(NET_READ_TIMEOUT, 46);
+    EXPECT_EQ(c->WriteTimeout(), 46u);
     EXPECT_EQ(c->ConnectTimeout(), 17u);
+    EXPECT_EQ(NET_READ_TIMEOUT, saved);
     MySQLConnectionHandle* later = mysql_init(nullptr);
-    EXPECT_EQ(reinterpret_cast<TMySQLDirectClient*>(later)->ConnectTimeout(), 46u);
-    NET_READ_TIMEOUT = saved;
+    EXPECT_EQ(reinterpret_cast<TMySQLDirectClient*>(later)->ReadTimeout(), 0u);
     mysql_close(later);
     mysql_close(h);
 }

@@ -74,6 +74,13 @@ public:
     bool TrySock() const { return trySock_; }
     std::uint32_t ConnectTimeout() const { return connectTimeout_; }
     void SetConnectTimeout(std::uint32_t seconds) { connectTimeout_ = seconds; }
+    // How long a reply and a command's sending may take once connected; 0 (the default)
+    // waits for ever, as the client library does: a statement that runs long is not
+    // reported lost while the server still works on it.
+    std::uint32_t ReadTimeout() const { return readTimeout_; }
+    void SetReadTimeout(std::uint32_t seconds);
+    std::uint32_t WriteTimeout() const { return writeTimeout_; }
+    void SetWriteTimeout(std::uint32_t seconds);
     bool SecureAuth() const { return secureAuth_; }
     bool Compress() const { return compress_; }
     std::uint32_t ClientFlag() const { return clientFlag_; }
@@ -219,6 +226,7 @@ private:
     bool namedPipe_ = false;
     bool trySock_ = false;
     std::uint32_t connectTimeout_;
+    std::uint32_t readTimeout_ = 0, writeTimeout_ = 0;
     bool secureAuth_ = false;
     bool compress_ = true;
     std::uint32_t clientFlag_ = CLIENT_ALWAYS_FLAGS;

@@ -60,6 +60,10 @@ public:
     TEnumVioType GetVioType() const { return type_; }
     bool IsBlocking() const { return (fcntl_ & 1) == 0; }
     std::uint32_t GetTimeout() const { return timeout_; }
+    // The time-outs of an established connection, in seconds, for reading a reply and for
+    // sending a command; 0 waits for ever, as the client library does. Until they are set
+    // (the connect and the login) every wait takes the connect time-out above.
+    void SetIoTimeouts(std::uint32_t readSeconds, std::uint32_t writeSeconds);
 
     // Bytes already received and not yet handed out by vio_read.
     std::size_t buffered() const { return rend_ - rpos_; }
@@ -107,6 +111,12 @@ private:
     std::string last_sqlstate_ = "HY000";
     std::uint32_t timeout_ = 0;
     bool noTimeOut_ = false;
+    bool ioTimeouts_ = false;
+    std::uint32_t readTimeout_ = 0, writeTimeout_ = 0;
+    // The wait for reading or for writing, and the wait itself: within that many seconds,
+    // or for ever for an established connection without a time-out.
+    std::uint32_t waitFor(short events) const;
+    bool awaitSocket(short events);
     int sockErr_ = 0;  // errno of the last socket call
 
     // Read-ahead: bytes received but not yet handed out.
