@@ -8,6 +8,7 @@
 #include "velmysql/dataset/mysql_string_field.h"
 #include "velmysql/drivers/mysql_error.h"
 #include "velmysql/parser/basic_parser.h"
+#include "velmysql/rtl/application.h"
 #include "velmysql/rtl/strings.h"
 
 namespace velmysql {
@@ -35,6 +36,18 @@ TMySQLDatasetBase::TMySQLDatasetBase(TComponent* AOwner)
 }
 
 TMySQLDatasetBase::~TMySQLDatasetBase() {
+    // Cached edits still waiting go out first, in one transaction where the server has
+    // them. A destructor cannot raise: if they fail, the application's exception handler
+    // hears of it, and nothing is tried a second time on the way out.
+    if (server_ != nullptr && sqlCached_.Count() > 0) {
+        try {
+            ApplyUpdates();
+        } catch (...) {
+            journal_.clear();
+            sqlCached_.Clear();
+            HandleException();
+        }
+    }
     // Closing frees the rows and gives the connection back; the server then forgets us.
     CloseOnDestroy();
     try {
@@ -138,13 +151,29 @@ void TMySQLDatasetBase::SetFieldName(const std::string& Value) {
     if (!SameText(Value, fieldName_)) fieldName_ = Value;
 }
 
+void TMySQLDatasetBase::CheckNothingPending() {
+    // These settings close an open dataset; cached edits are applied or dropped by the
+    // application, never on the way.
+    if (IsCursorOpen() && sqlCached_.Count() > 0)
+        MySQLError(nullptr, nullptr, -1, "Cached updates are pending: apply them before changing this setting");
+}
+
+void TMySQLDatasetBase::DoBeforeClose() {
+    TDataSet::DoBeforeClose();
+    // The cache goes out before anything is released: a failure raises with the dataset
+    // still open and the cache as it was.
+    if (server_ != nullptr && sqlCached_.Count() > 0 && !ComponentState().Contains(csDestroying)) ApplyUpdates();
+}
+
 void TMySQLDatasetBase::SetOptions(TMySQLDatasetOptions Value) {
+    CheckNothingPending();
     if (IsCursorOpen()) Close();
     if (Value.Contains(doSetToWord)) Value.Include(doRetrieveFieldValues);
     options_ = Value;
 }
 
 void TMySQLDatasetBase::SetResultType(TMySQLResultOptions Value) {
+    CheckNothingPending();
     if (IsCursorOpen()) Close();
     resultType_ = Value;
     // A result that streams keeps its connection busy: it cannot be the shared one.
@@ -152,6 +181,7 @@ void TMySQLDatasetBase::SetResultType(TMySQLResultOptions Value) {
 }
 
 void TMySQLDatasetBase::SetShareConnection(bool Value) {
+    CheckNothingPending();
     if (IsCursorOpen()) Close();
     if (Value) {
         options_.Include(doShareConnection);
@@ -162,6 +192,7 @@ void TMySQLDatasetBase::SetShareConnection(bool Value) {
 }
 
 void TMySQLDatasetBase::SetRawData(bool Value) {
+    CheckNothingPending();
     if (IsCursorOpen()) Close();
     FieldDefs().Clear();
     DestroyFields();

@@ -47,10 +47,9 @@ void TMySQLDatasetBase::InternalOpenResult() {
 }
 
 std::string TMySQLDatasetBase::PrepareStatement(const std::string& Statement) {
-    std::string text = SQLPopulate(Statement, true, false);
-    // A value never brings a zero byte (literals are escaped); the text ends at one.
-    if (const std::size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
-    return text;
+    // The text stays whole: under NO_BACKSLASH_ESCAPES a value's zero bytes travel as
+    // they are inside its quotes.
+    return SQLPopulate(Statement, true, false);
 }
 
 void TMySQLDatasetBase::RunStatement(const std::string& Statement) {

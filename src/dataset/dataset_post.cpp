@@ -48,12 +48,13 @@ bool TMySQLDatasetBase::ExecSQL(const std::string& Statement, bool Parse, bool C
     std::string text = Statement;
     if (Parse) {
         ParseSQL(text);
+        // The text stays whole: a value may hold zero bytes (under NO_BACKSLASH_ESCAPES they
+        // travel as they are inside their quotes).
         text = SQLPopulate(text, true, false, DatabaseOverride, TableRestriction);
-        if (const std::size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
     }
     if (text.size() < 3) return true;
     if (Cached) {
-        sqlCached_.Add(text + ";");
+        AddToJournal(text);
         return true;
     }
     datasetscope::ScreenCursorScope cursor(UseCursor(), cursor_);
@@ -146,6 +147,9 @@ bool TMySQLDatasetBase::ExecSQLBatchPerColumn(const TStrings& Lines, bool Parse,
 // ---------------------------------------------------------------- transactions
 
 bool TMySQLDatasetBase::TransactionsApply() {
+    // Cached edits that apply in one transaction need none of their own: a transaction
+    // per record inside the cache would end the one around it.
+    if (options_.Contains(doCachedUpdates) && CacheAppliesAsOneTransaction()) return false;
     return options_.Contains(doTransactions) && server_ != nullptr && server_->GetServerVer() >= 40011;
 }
 
@@ -184,10 +188,16 @@ void TMySQLDatasetBase::RunInTransaction(F&& Body) {
         }
         throw;
     }
-    if (done)
-        CommitTransaction();
-    else
-        RollbackTransaction();
+    try {
+        if (done)
+            CommitTransaction();
+        else
+            RollbackTransaction();
+    } catch (...) {
+        // A commit that fails (a lost connection) ends the transaction all the same.
+        inTransaction_ = false;
+        throw;
+    }
 }
 
 // ---------------------------------------------------------------- changed columns
@@ -267,62 +277,73 @@ void TMySQLDatasetBase::InternalAddRecord(TRecordBuffer Buffer, bool) {
     RunInTransaction([&] {
         if (!ExecSQLBatchPerColumn(sqlInsert_, parse, cached, false)) return false;
         added = true;
-        if (resultType_ != rtLocal) {
-            ResyncResult();
-            return true;
-        }
-        // The new local row holds what the insert sent: the marked columns, and the
-        // server's insert id in the auto-increment column (which the insert leaves out
-        // when it is not set, so it is taken whether the record has a value or not).
-        TRowValues row(FieldInfoCount());
-        for (int i = 0; i < FieldInfoCount(); ++i) {
-            TFieldInfo& info = fieldInfos_[static_cast<size_t>(i)].info;
-            const bool hasValue = i < record->Values.Count() && !record->Values.IsNull(i) &&
-                                  !(info.IsBlob() && record->Values.Value(i).empty());
-            if (info.Flags & column::kAutoIncrement) {
-                TMySQLBase* driver = server_ != nullptr ? server_->GetDriver() : nullptr;
-                if (driver != nullptr && handle_ != nullptr && !sentElsewhere)
-                    lastInsertId_ = driver->ServerVersion() > 32111 ? driver->LastInsertID(handle_) : "0";
-                if (lastInsertId_ != "0" && !sentElsewhere)
-                    row.Set(i, std::string_view(lastInsertId_));
-                else if (hasValue)
-                    row.Set(i, record->Values.Value(i));
-            } else if (hasValue && info.Modified) {
-                row.Set(i, record->Values.Value(i));
-            }
-            info.Modified = false;
-        }
-        // An appended record goes to the end, an inserted one before the record it was
-        // inserted at.
-        int64_t at = record->BookmarkFlag == bfEOF ? rowCount_ : record->BookmarkFlag == bfBOF ? 0 : record->Index;
-        at = std::clamp<int64_t>(at, firstRow_, rowCount_);
-        rows_.insert(rows_.begin() + (at - firstRow_), std::move(row));
-        ++rowCount_;
-        currentRow_ = at;
-        record->Index = at;
-        record->BookmarkFlag = bfCurrent;
+        // The insert's own id, before a commit's reply replaces it.
+        TMySQLBase* driver = server_ != nullptr ? server_->GetDriver() : nullptr;
+        if (driver != nullptr && handle_ != nullptr && !sentElsewhere)
+            lastInsertId_ = driver->ServerVersion() > 32111 ? driver->LastInsertID(handle_) : "0";
         return true;
     });
-    if (added && OnAfterAdd) OnAfterAdd(this);
+    // Only an insert that took effect (its transaction committed) shows locally; after a
+    // failure the record keeps its values and marks, and posting again sends the same.
+    if (!added) return;
+    if (resultType_ != rtLocal) {
+        for (FieldEntry& entry : fieldInfos_) entry.info.Modified = false;
+        ResyncResult();
+    } else {
+        AddLocalRow(record, sentElsewhere);
+    }
+    if (OnAfterAdd) OnAfterAdd(this);
+}
+
+void TMySQLDatasetBase::AddLocalRow(TRecInfo* Record, bool SentElsewhere) {
+    // The new local row holds what the insert sent: the marked columns, and the server's
+    // insert id in the auto-increment column (which the insert leaves out when it is not
+    // set, so it is taken whether the record has a value or not).
+    TRowValues row(FieldInfoCount());
+    for (int i = 0; i < FieldInfoCount(); ++i) {
+        TFieldInfo& info = fieldInfos_[static_cast<size_t>(i)].info;
+        const bool hasValue = i < Record->Values.Count() && !Record->Values.IsNull(i);
+        if (info.Flags & column::kAutoIncrement) {
+            if (lastInsertId_ != "0" && !SentElsewhere)
+                row.Set(i, std::string_view(lastInsertId_));
+            else if (hasValue)
+                row.Set(i, Record->Values.Value(i));
+        } else if (hasValue && info.Modified) {
+            row.Set(i, Record->Values.Value(i));
+        }
+        info.Modified = false;
+    }
+    // An appended record goes to the end, an inserted one before the record it was
+    // inserted at.
+    int64_t at = Record->BookmarkFlag == bfEOF ? rowCount_ : Record->BookmarkFlag == bfBOF ? 0 : Record->Index;
+    at = std::clamp<int64_t>(at, firstRow_, rowCount_);
+    rows_.insert(rows_.begin() + (at - firstRow_), std::move(row));
+    ++rowCount_;
+    currentRow_ = at;
+    Record->Index = at;
+    Record->BookmarkFlag = bfCurrent;
 }
 
 void TMySQLDatasetBase::InternalDelete() {
     const bool cached = options_.Contains(doCachedUpdates);
     const bool parse = options_.Contains(doMacrosEnabled);
+    bool deleted = false;
     RunInTransaction([&] {
-        if (!ExecSQLBatchPerColumn(sqlDelete_, parse, cached, true)) return false;
-        if (resultType_ != rtLocal) {
-            ResyncResult();
-            return true;
-        }
-        const int64_t at = Rec(ActiveBuffer())->Index;
-        if (at >= firstRow_ && at < rowCount_) {
-            rows_.erase(rows_.begin() + (at - firstRow_));
-            --rowCount_;
-        }
-        currentRow_ = std::max<int64_t>(0, std::min(at, rowCount_ - 1));
-        return true;
+        deleted = ExecSQLBatchPerColumn(sqlDelete_, parse, cached, true);
+        return deleted;
     });
+    // The local row goes once the delete took effect.
+    if (!deleted) return;
+    if (resultType_ != rtLocal) {
+        ResyncResult();
+        return;
+    }
+    const int64_t at = Rec(ActiveBuffer())->Index;
+    if (at >= firstRow_ && at < rowCount_) {
+        rows_.erase(rows_.begin() + (at - firstRow_));
+        --rowCount_;
+    }
+    currentRow_ = std::max<int64_t>(0, std::min(at, rowCount_ - 1));
 }
 
 }  // namespace velmysql

@@ -13,6 +13,7 @@
 
 #include "support/test_server.h"
 #include "velmysql/rtl/strings.h"
+#include "velmysql/dataset/mysql_dataset.h"
 #include "velmysql/server/mysql_server.h"
 
 namespace velmysql::test {
@@ -59,6 +60,14 @@ protected:
         if (server) server->ExecSQL("drop database if exists " + server->FormatIdentifier(server->DatabaseName()));
     }
     void Exec(const std::string& sql) { server->ExecSQL(sql); }
+    // The first value of a statement's first row, "NULL" for NULL.
+    std::string Scalar(const std::string& sql) {
+        TMySQLQuery q(nullptr);
+        q.SetServer(server.get());
+        q.SQL().SetText(sql);
+        q.Open();
+        return q.Fields()[0]->IsNull() ? "NULL" : q.Fields()[0]->AsString();
+    }
     // The tables of the test's database, as the server lists them.
     std::vector<std::string> TableNames() {
         TStringList list;

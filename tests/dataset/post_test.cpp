@@ -27,13 +27,6 @@ protected:
         q->OnExecSQL = [this](TMySQLDatasetBase*, std::string& text, bool&) { sent.push_back(text); };
         return q;
     }
-    std::string Scalar(const std::string& sql) {
-        TMySQLQuery q(nullptr);
-        q.SetServer(server.get());
-        q.SQL().SetText(sql);
-        q.Open();
-        return q.Fields()[0]->IsNull() ? "NULL" : q.Fields()[0]->AsString();
-    }
     // Creates and fills a table, then opens a query on sql that posts to it.
     std::unique_ptr<TMySQLQuery> Opened(const std::string& create, const std::string& insert, const std::string& sql,
                                         const std::string& table = "t") {
@@ -191,7 +184,9 @@ TEST_P(PostTest, CachedStatementsAreCollectedNotSent) {
     EXPECT_EQ(Names(*q), (std::vector<std::string>{"b", ""}));
     EXPECT_EQ(Scalar("select name from t"), "a");
     q->ApplyUpdates();
-    EXPECT_EQ(sent.size(), 2u);
+    // One transaction around the whole cache.
+    EXPECT_EQ(sent, (std::vector<std::string>{"start transaction", "update t set name='b' where (id=1)",
+                                              "insert into t set id=2", "commit"}));
     EXPECT_EQ(q->SQLCached().Count(), 0);
     EXPECT_EQ(Scalar("select group_concat(concat(id, name) order by id) from t"), "1b");
     EXPECT_EQ(Scalar("select count(*) from t where id=2"), "1");
@@ -209,15 +204,25 @@ TEST_P(PostTest, FailedApplySendsNothingTwice) {
     Exec("create table t (id int primary key) engine=InnoDB");
     Exec("insert into t values (1)");
     auto q = Query("select * from t", "t");
+    // On the dataset's own connection the cache applies whole or not at all: a failure
+    // rolls back what ran and the cache stays as it was, the failing statement named.
     q->SQLCached().SetText("insert into t values (3);\r\ninsert into t values (1);\r\ninsert into t values (4);");
-    EXPECT_THROW(q->ApplyUpdates(), EMySQLError);
-    EXPECT_EQ(q->SQLCached().Text(), "insert into t values (1);\r\ninsert into t values (4);\r\n");
+    try {
+        q->ApplyUpdates();
+        ADD_FAILURE() << "a duplicate key applied";
+    } catch (const EMySQLError& e) {
+        EXPECT_EQ(e.ErrorCode(), 1062);
+        EXPECT_NE(std::string(e.what()).find("Cached statement 2 of 3: insert into t values (1)"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(q->SQLCached().Count(), 3);
+    EXPECT_EQ(Scalar("select group_concat(id order by id) from t"), "1");
     Exec("delete from t where id=1");
     q->ApplyUpdates();
     EXPECT_EQ(Scalar("select group_concat(id order by id) from t"), "1,3,4");
 
-    // Transactions in the cache: a committed one leaves it, the failing one is rolled
-    // back and stays whole.
+    // Cached records with doTransactions: one transaction around the whole cache, none
+    // per record inside it.
     q->SetOptions(q->Options() + TMySQLDatasetOptions{doTransactions, doCachedUpdates});
     q->Open();
     for (int id : {5, 3}) {
@@ -225,13 +230,24 @@ TEST_P(PostTest, FailedApplySendsNothingTwice) {
         q->FieldByName("id")->SetAsInteger(id);
         q->Post();
     }
-    EXPECT_EQ(q->SQLCached().Count(), 6);
+    EXPECT_EQ(q->SQLCached().Text(), "insert into t set id=5;\r\ninsert into t set id=3;\r\n");
     EXPECT_THROW(q->ApplyUpdates(), EMySQLError);
-    EXPECT_EQ(q->SQLCached().Text(), "start transaction;\r\n;\r\ninsert into t set id=3;\r\ncommit;\r\n;\r\n");
+    EXPECT_EQ(q->SQLCached().Count(), 2);
+    EXPECT_EQ(Scalar("select count(*) from t where id=5"), "0");
     EXPECT_FALSE(q->InTransaction());
     Exec("delete from t where id=3");
     q->ApplyUpdates();
     EXPECT_EQ(Scalar("select group_concat(id order by id) from t"), "1,3,4,5");
+
+    // A table that keeps no transactions cannot be rolled back: what ran there took
+    // effect and leaves the cache, so that it is never sent twice.
+    Exec("create table m (id int primary key) engine=MyISAM");
+    q->SQLCached().SetText("insert into m values (1);\r\ninsert into m values (1);\r\ninsert into m values (2);");
+    EXPECT_THROW(q->ApplyUpdates(), EMySQLError);
+    EXPECT_EQ(q->SQLCached().Text(), "insert into m values (1);\r\ninsert into m values (2);\r\n");
+    Exec("delete from m");
+    q->ApplyUpdates();
+    EXPECT_EQ(Scalar("select group_concat(id order by id) from m"), "1,2");
 }
 
 TEST_P(PostTest, JoinedResultUpdatesEachTableWithItsColumns) {
@@ -352,8 +368,8 @@ TEST_P(PostTest, SingleSQLAppliesTheWholeCacheAsOneStatement) {
     q->Post();
     sent.clear();
     q->ApplyUpdates();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], "update t set name='b' where (id=1) ;\r\ninsert into t set id=2 ;\r\n");
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[1], "update t set name='b' where (id=1);\r\ninsert into t set id=2");
     EXPECT_EQ(q->SQLCached().Count(), 0);
     EXPECT_EQ(Scalar("select group_concat(concat(id, ifnull(name, '-')) order by id) from t"), "1b,2-");
     // The dataset's connection is in step again: the next statement answers its own result.

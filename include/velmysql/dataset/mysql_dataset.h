@@ -404,6 +404,7 @@ protected:
     void InternalCancel() override;
     void InternalPost() override;
     void InternalDelete() override;
+    void DoBeforeClose() override;
     void InternalAddRecord(TRecordBuffer Buffer, bool Append) override;
     bool GetCanModify() override { return !readOnly_; }
     void ClearCalcFields(TRecordBuffer Buffer) override;
@@ -523,6 +524,25 @@ private:
     // Stores Text (nullopt for NULL) as column Column's value of Buffer and, while
     // editing, of the fetched row.
     void StoreValue(TRecInfo* Buffer, int Column, std::optional<std::string_view> Text);
+    // Raises while cached edits wait and the dataset is open (settings that close it).
+    void CheckNothingPending();
+    // ---- the cache (dataset_cache.cpp)
+    // Adds the statements of Text to the journal of cached edits and to SQLCached, which
+    // shows them.
+    void AddToJournal(const std::string& Text);
+    // SQLCached still shows the journal (the application wrote nothing into it).
+    bool CacheShowsJournal() const;
+    std::vector<std::string> CachedStatements();
+    // The journal and SQLCached become the statements from First on.
+    void KeepCachedFrom(const std::vector<std::string>& Statements, size_t First);
+    // Cached edits of this dataset apply in one transaction (a server with transactions,
+    // no worker threads) unless the connection is in one already.
+    bool CacheAppliesAsOneTransaction();
+    bool ConnectionInTransaction();
+    bool AppliesAsOneTransaction(const std::vector<std::string>& Statements);
+    void ApplyAllOrNothing(const std::vector<std::string>& Statements);
+    // Adds the row a posted insert made to the local rows, at the record's place.
+    void AddLocalRow(TRecInfo* Record, bool SentElsewhere);
     // A TIMESTAMP column of a server before 4.1, which writes "yyyymmddhhnnss".
     bool OldCompactTimestamp(const TFieldInfo& Info) const;
     std::string GetBlobData(TField* Field, TRecInfo* Buffer);
@@ -564,6 +584,8 @@ private:
     std::string currentStatement_;
     std::string lastStatement_;
     TStringList sql_, sqlUpdate_, sqlInsert_, sqlDelete_, sqlBatch_, sqlCached_;
+    // The cached statements exactly as they were made; SQLCached is their text.
+    std::vector<std::string> journal_;
     std::unique_ptr<TRowValues> editCopy_;
     int64_t currentRow_ = -1;
     std::string macroOpen_, macroClose_;
