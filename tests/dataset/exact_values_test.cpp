@@ -175,6 +175,31 @@ TEST_P(ExactValuesTest, EveryValueReadAndWrittenBackLeavesTheRowAsItWas) {
     }
 }
 
+// Texts and bytes that escaping must carry, written back on a session without backslash
+// escapes, where a backslash is an ordinary character and a quote is doubled.
+TEST_P(ExactValuesTest, TextWrittenBackWithoutBackslashEscapes) {
+    Exec("set session sql_mode = concat(@@sql_mode, ',NO_BACKSLASH_ESCAPES')");
+    for (const char* definition : {"varchar(20)", "varbinary(20)", "blob", "text"}) {
+        SCOPED_TRACE(definition);
+        Exec("drop table if exists rt");
+        Exec(std::string("create table rt (id int primary key, v ") + definition + ") default charset=utf8mb4");
+        const std::vector<std::string> literals = {"''''", "'\\'", "'\\'''", "x'610062'", "x'0D0A1A'",
+                                                   "_utf8mb4 x'C3A4E282ACF09F9880'", "'C:\\dir\\'"};
+        for (size_t i = 0; i < literals.size(); ++i)
+            Exec("insert into rt values (" + std::to_string(i + 1) + ", " + literals[i] + ")");
+        const std::vector<std::string> before = Stored();
+        for (Path path : {Path::AsString, Path::AsVariant}) {
+            auto q = Editable();
+            for (; !q->Eof(); q->Next()) {
+                q->Edit();
+                WriteBack(q->FieldByName("v"), path);
+                q->Post();
+            }
+            EXPECT_EQ(Stored(), before) << PathName(path);
+        }
+    }
+}
+
 // What the fields read: the server's own text, NULL only for NULL.
 TEST_P(ExactValuesTest, FieldsReadTheServersTextAndNullOnlyForNull) {
     Exec("set session sql_mode=''");
