@@ -48,6 +48,17 @@ TMySQLDatasetBase::~TMySQLDatasetBase() {
             HandleException();
         }
     }
+    // Statements still with the worker run to their end; one the server refused is told
+    // to the application, as above.
+    if (DatasetWorkers().End) {
+        if (std::exception_ptr failure = DatasetWorkers().End(this)) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (...) {
+                HandleException();
+            }
+        }
+    }
     // Closing frees the rows and gives the connection back; the server then forgets us.
     CloseOnDestroy();
     try {
@@ -163,6 +174,9 @@ void TMySQLDatasetBase::DoBeforeClose() {
     // The cache goes out before anything is released: a failure raises with the dataset
     // still open and the cache as it was.
     if (server_ != nullptr && sqlCached_.Count() > 0 && !ComponentState().Contains(csDestroying)) ApplyUpdates();
+    // So do the statements with the worker: a close waits for them and raises the first
+    // the server refused.
+    if (options_.Contains(doThreadedUpdate) && DatasetWorkers().Wait) DatasetWorkers().Wait(this);
 }
 
 void TMySQLDatasetBase::SetOptions(TMySQLDatasetOptions Value) {

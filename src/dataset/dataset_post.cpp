@@ -66,10 +66,11 @@ bool TMySQLDatasetBase::ExecSQL(const std::string& Statement, bool Parse, bool C
     TMySQLBase* driver = server_->GetDriver();
     if (driver->ServerVersion() < 32200 && !text.empty() && text.back() == ';') text.pop_back();
     if (options_.Contains(doThreadedUpdate)) {
-        // The worker sends on a connection of its own; the results stay as they were.
+        // The dataset's worker sends on a connection of its own, in posting order; the
+        // results here stay as they were.
         if (!DatasetWorkers().Send)
             MySQLError(nullptr, nullptr, -1, "Sending statements on a worker thread is not available in this build");
-        DatasetWorkers().Send(*server_, text, driver->EscapeContext(handle_), OnThreadPosted);
+        DatasetWorkers().Send(this, *server_, text, driver->EscapeContext(handle_), OnThreadPosted);
         return true;
     }
     ClearRest();

@@ -2,6 +2,7 @@
 // doThreadedUpdate.
 
 #include "velmysql/dataset/dataset_workers.h"
+#include "velmysql/threads/dataset_poster.h"
 #include "velmysql/threads/mysql_thread.h"
 
 namespace velmysql {
@@ -47,13 +48,9 @@ void InstallDatasetWorkers() {
     workers.Open = [](TMySQLDatasetBase& Dataset, TNotifyEvent Finish, bool Wait) {
         ThreadDatasetOpen(&Dataset, std::move(Finish), Wait);
     };
-    workers.Send = [](TMySQLServer& Server, const std::string& Statement, const TMySQLEscapeContext& Context,
-                      TNotifyEvent Finish) {
-        auto* worker = new TMySQLThreadedSQL(MySQLThreadDefaultSettings, 0, true);
-        worker->OnFinish = std::move(Finish);
-        worker->SetEscapeContext(Context);
-        worker->ThreadExecute(&Server, Statement, false);
-    };
+    workers.Send = PostDatasetStatement;
+    workers.Wait = WaitDatasetStatements;
+    workers.End = EndDatasetStatements;
     SetDatasetWorkers(std::move(workers));
 }
 

@@ -9,6 +9,8 @@
 
 #include "threads/threads_live.h"
 #include "threads/threads_support.h"
+#include "velmysql/drivers/mysql_error.h"
+#include "velmysql/threads/dataset_poster.h"
 #include "velmysql/threads/mysql_thread.h"
 
 namespace velmysql::test {
@@ -28,13 +30,15 @@ protected:
             opened.push_back(worker ? worker->Dataset() : nullptr);
         };
         q->OnThreadPosted = [this](TObject* sender) {
-            auto* worker = dynamic_cast<TMySQLThreadedSQL*>(sender);
-            posted.push_back(worker ? worker->Statement() : "not a statement worker");
+            auto* done = dynamic_cast<TMySQLPostedStatement*>(sender);
+            posted.push_back(done ? done->Statement() : "not a posted statement");
+            failed.push_back(done != nullptr && done->Error() != nullptr);
         };
         return q;
     }
     std::vector<TMySQLDatasetBase*> opened;  // the dataset of each open worker
     std::vector<std::string> posted;
+    std::vector<bool> failed;
 };
 
 TEST_F(ThreadedDataset, ExecuteOpensOnAWorker) {
@@ -128,6 +132,79 @@ TEST_F(ThreadedDataset, WorkersRunTheStatementOnTheTermsItWasEscapedFor) {
     EXPECT_EQ(Scalar("select count(*) from t where other in ('a', 'b')"), "2");
     EXPECT_EQ(Scalar("select hex(note) from t where id = 1"), "BF5C272C206F74686572203D202770776E272023");
     EXPECT_EQ(Scalar("select note from t where id = 2"), "keep");
+}
+
+// Posts of one record reach the server in the order they were made, on one connection:
+// the last value posted is the one the server keeps, and a transaction holds its update.
+TEST_F(ThreadedDataset, PostsOfOneRecordArriveInOrder) {
+    Exec("create table t (id int primary key, name varchar(10)) engine=InnoDB");
+    Exec("insert into t values (1,'a')");
+    auto q = Query("select * from t");
+    q->Open();
+    constexpr int kPosts = 1000;
+    for (int i = 0; i < kPosts; ++i) {
+        q->Edit();
+        q->FieldByName("name")->SetAsString("v" + std::to_string(i));
+        q->Post();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return posted.size() == static_cast<size_t>(kPosts); }, 120000));
+    for (int i = 0; i < kPosts; ++i)
+        ASSERT_EQ(posted[static_cast<size_t>(i)], "update t set name='v" + std::to_string(i) + "' where (id=1)");
+    EXPECT_EQ(Scalar("select name from t where id=1"), "v999");
+
+    // With doTransactions the start, the update and the commit share the worker's
+    // connection.
+    q->SetOptions(q->Options() + TMySQLDatasetOptions{doTransactions});
+    q->Open();
+    posted.clear();
+    q->Edit();
+    q->FieldByName("name")->SetAsString("tx");
+    q->Post();
+    ASSERT_TRUE(PumpUntil([&] { return posted.size() == 3; }));
+    EXPECT_EQ(posted, (std::vector<std::string>{"start transaction;", "update t set name='tx' where (id=1)",
+                                                "commit;"}));
+    EXPECT_EQ(Scalar("select name from t where id=1"), "tx");
+}
+
+// A statement the server refuses does not look posted: its event carries the error, and
+// the dataset's next call raises it (a post, or the close that waits for the worker).
+TEST_F(ThreadedDataset, ARefusedStatementRaisesAtTheNextCall) {
+    Exec("create table t (id int primary key, name varchar(10))");
+    Exec("insert into t values (1,'a'),(2,'b')");
+    auto q = Query("select * from t order by id");
+    q->Open();
+    q->Next();
+    q->Edit();
+    q->FieldByName("id")->SetAsInteger(1);  // a duplicate key
+    q->Post();
+    ASSERT_TRUE(PumpUntil([&] { return posted.size() == 1; }));
+    EXPECT_TRUE(failed[0]);
+    q->First();
+    q->Edit();
+    q->FieldByName("name")->SetAsString("x");
+    try {
+        q->Post();
+        ADD_FAILURE() << "the refused statement stayed silent";
+    } catch (const EMySQLError& e) {
+        EXPECT_EQ(e.ErrorCode(), 1062) << e.what();
+    }
+    q->Cancel();
+    // Raised once: the next post goes through; the close waits for it.
+    q->Edit();
+    q->FieldByName("name")->SetAsString("y");
+    q->Post();
+    q->Close();
+    EXPECT_EQ(Scalar("select group_concat(name order by id) from t"), "y,b");
+
+    // A refusal the dataset has not raised yet is raised by the close.
+    q->Open();
+    q->Last();
+    q->Edit();
+    q->FieldByName("id")->SetAsInteger(1);
+    q->Post();
+    EXPECT_THROW(q->Close(), EMySQLError);
+    EXPECT_TRUE(q->Active());
+    q->Close();
 }
 
 }  // namespace
