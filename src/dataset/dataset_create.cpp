@@ -65,6 +65,10 @@ std::string ColumnType(const TFieldDef& Def) {
             return LongTextType(size);
         case ftCurrency:
             return " decimal(" + Decimal(Def.Precision()) + "," + Decimal(size) + ") ";
+        // A decimal field keeps its digits: a column of text would take any value.
+        case ftBCD:
+        case ftFMTBcd:
+            return " decimal(" + Decimal(Def.Precision() > 0 ? Def.Precision() : 65) + "," + Decimal(size) + ") ";
         case ftBytes:
         case ftVarBytes:
         case ftBlob:

@@ -85,7 +85,8 @@ const TypeCase kTypeCases[] = {
     {ftAutoInc, 0, 0, true, false, " int not null auto_increment,"},
     {ftLargeint, 0, 0, false, false, " bigint ,"},
     {ftTimeStamp, 0, 0, true, false, " timestamp not null,"},
-    {ftBCD, 10, 4, false, false, " varchar(255) ,"},
+    {ftBCD, 2, 12, false, false, " decimal(12,2) ,"},
+    {ftFMTBcd, 30, 0, true, false, " decimal(65,30) not null,"},
     {ftGuid, 38, 0, true, false, " varchar(255) not null,"},
     {ftWideMemo, 10, 0, false, false, " varchar(255) ,"},
 };
