@@ -16,9 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (g->serverVersion.size() + 1 > size || g->scramble.size() > 20) __builtin_trap();
     }
     GreetingProtocol(bytes);
-    if (!bytes.empty()) {
+    if (bytes.size() > 3) {
+        // The text comes from the packet (the connection cuts it where it keeps it), the
+        // SQLSTATE is five characters; a packet too short for a number gets a fixed text.
         ServerError e9 = ParseErrorPacket(bytes, 9), e10 = ParseErrorPacket(bytes, 10);
-        if (e9.message.size() > 199 || e10.message.size() > 199) __builtin_trap();
+        if (e9.message.size() > size || e10.message.size() > size || e10.sqlstate.size() > 5) __builtin_trap();
     }
     if (auto sw = ParseAuthSwitch(bytes)) {
         if (sw->method.size() + sw->salt.size() + 1 > size) __builtin_trap();
