@@ -91,14 +91,16 @@ bool TMySQLDatasetBase::ConnectionInTransaction() {
     // tell counts as one that has one.
     ActivateConnection();
     TMySQLBase* driver = server_->GetDriver();
+    MySQLResultHandle* result = nullptr;
     try {
-        MySQLResultHandle* result = driver->OpenQuery(handle_, "select @@in_transaction");
+        result = driver->OpenQuery(handle_, "select @@in_transaction");
         if (result == nullptr) return true;
         MySQLRow row = driver->RetrieveRow(result);
         const bool open = row == nullptr || row[0] == nullptr || std::string_view(row[0]) != "0";
         driver->CloseQuery(result);
         return open;
     } catch (const EMySQLError&) {
+        if (result != nullptr) driver->CloseQuery(result);
         return true;
     }
 }
