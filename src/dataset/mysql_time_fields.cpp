@@ -12,10 +12,6 @@ namespace {
 
 constexpr const char* kNotAMoment = "'%s' of field '%s' is no moment of the calendar or the clock; read it as text";
 
-[[noreturn]] void ConvertError(const char* format, const std::string& value, const TField* field) {
-    throw EConvertError(DbFormat(format, {value, field->DisplayName()}));
-}
-
 // Old servers write TIMESTAMP as fourteen digits: "20240102100000".
 std::optional<TTemporalParts> ParseOldTimestamp(const std::string& text) {
     if (text.size() != 14 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
@@ -76,7 +72,7 @@ void TMySQLTemporalField<Base, Kind>::SetAsStringValue(const std::string& Value)
         case TTemporalKind::Time: ok = TryStrToTime(Value, moment); break;
         case TTemporalKind::DateTime: ok = TryStrToDateTime(Value, moment); break;
     }
-    if (!ok) ConvertError(dbtext::SInvalidDateValue, Value, this);
+    if (!ok) FieldConvertError(dbtext::SInvalidDateValue, Value, this);
     SetAsDateTimeValue(moment);
 }
 
@@ -84,18 +80,18 @@ template <class Base, TTemporalKind Kind>
 TDateTime TMySQLTemporalField<Base, Kind>::ToDateTime(const std::string& Text) const {
     std::optional<TTemporalParts> parts = ParseTemporalText(Text, Kind);
     if (!parts && Kind == TTemporalKind::DateTime) parts = ParseOldTimestamp(Text);
-    if (!parts) ConvertError(dbtext::SInvalidDateValue, Text, this);
+    if (!parts) FieldConvertError(dbtext::SInvalidDateValue, Text, this);
     const TTemporalParts& p = *parts;
     const double clock = (p.Hours * 3600.0 + p.Minute * 60.0 + p.Second + p.Micro / 1e6) / SecsPerDay;
     if (Kind == TTemporalKind::Time) {
-        if (p.Negative || p.Hours >= 24) ConvertError(kNotAMoment, Text, this);
+        if (p.Negative || p.Hours >= 24) FieldConvertError(kNotAMoment, Text, this);
         return clock;
     }
     // "0000-00-00" is the old schemas' "no date": it converts to zero, as no value does.
     if (p.Year == 0 && p.Month == 0 && p.Day == 0 && p.Hours == 0 && p.Minute == 0 && p.Second == 0 && p.Micro == 0)
         return 0;
     TDateTime date = 0;
-    if (p.HasZeroDatePart() || !TryEncodeDate(p.Year, p.Month, p.Day, date)) ConvertError(kNotAMoment, Text, this);
+    if (p.HasZeroDatePart() || !TryEncodeDate(p.Year, p.Month, p.Day, date)) FieldConvertError(kNotAMoment, Text, this);
     return Kind == TTemporalKind::Date ? date : (date >= 0 ? date + clock : date - clock);
 }
 

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "velmysql/db/field.h"
 #include "velmysql/rtl/component.h"
+#include "velmysql/rtl/exception.h"
 
 namespace velmysql {
 
@@ -10,6 +12,10 @@ void DatabaseError(const std::string& Message, const TComponent* Component) {
     if (Component != nullptr && !Component->Name().empty())
         throw EDatabaseError(Component->Name() + ": " + Message);
     throw EDatabaseError(Message);
+}
+
+void FieldConvertError(const char* Format, const std::string& Value, const TField* Field) {
+    throw EConvertError(DbFormat(Format, {Value, Field->DisplayName()}));
 }
 
 std::string DbFormat(const char* Format, std::initializer_list<std::string> Args) {

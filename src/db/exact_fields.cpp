@@ -13,10 +13,6 @@ namespace {
 
 constexpr int kMaxDecimalDigits = 65;
 
-[[noreturn]] void ConvertError(const char* format, const std::string& value, const TField* field) {
-    throw EConvertError(DbFormat(format, {value, field->DisplayName()}));
-}
-
 std::optional<double> TextToDouble(const std::string& text) {
     double value = 0;
     const char* begin = text.data();
@@ -70,7 +66,7 @@ void TBCDField::SetAsStringValue(const std::string& Value) {
         return;
     }
     const std::optional<TDecimalText> value = ParseDecimalText(Value);
-    if (!value) ConvertError(dbtext::SInvalidDecimalValue, Value, this);
+    if (!value) FieldConvertError(dbtext::SInvalidDecimalValue, Value, this);
     StoreDecimal(*value, Value);
 }
 
@@ -79,13 +75,13 @@ int64_t TBCDField::GetAsLargeInt() const {
     if (!GetStringData(text)) return 0;
     const std::optional<TDecimalText> value = ParseDecimalText(text);
     const std::optional<int64_t> whole = value ? DecimalToInt64(*value) : std::nullopt;
-    if (!whole) ConvertError(dbtext::SInvalidIntegerValue, text, this);
+    if (!whole) FieldConvertError(dbtext::SInvalidIntegerValue, text, this);
     return *whole;
 }
 
 int32_t TBCDField::GetAsInteger() const {
     const int64_t v = GetAsLargeInt();
-    if (v < INT32_MIN || v > INT32_MAX) ConvertError(dbtext::SInvalidIntegerValue, GetAsString(), this);
+    if (v < INT32_MIN || v > INT32_MAX) FieldConvertError(dbtext::SInvalidIntegerValue, GetAsString(), this);
     return static_cast<int32_t>(v);
 }
 
@@ -96,13 +92,13 @@ double TBCDField::GetAsFloat() const {
     std::string text;
     if (!GetStringData(text)) return 0;
     const std::optional<double> value = TextToDouble(text);
-    if (!value) ConvertError(dbtext::SInvalidFloatValue, text, this);
+    if (!value) FieldConvertError(dbtext::SInvalidFloatValue, text, this);
     return *value;
 }
 
 void TBCDField::SetAsFloatValue(double Value) {
     const std::optional<std::string> text = DoubleToDecimalText(Value);
-    if (!text) ConvertError(dbtext::SInvalidFloatValue, std::to_string(Value), this);
+    if (!text) FieldConvertError(dbtext::SInvalidFloatValue, std::to_string(Value), this);
     StoreDecimal(RoundDecimal(*ParseDecimalText(*text), Size()), *text);
 }
 
@@ -137,7 +133,7 @@ bool TLargeUIntField::GetValue(uint64_t& Value) const {
     const char* end = text.data() + text.size();
     if (begin != end && *begin == '+') ++begin;
     const auto [stop, ec] = std::from_chars(begin, end, Value);
-    if (ec != std::errc() || stop != end || begin == end) ConvertError(dbtext::SInvalidIntegerValue, text, this);
+    if (ec != std::errc() || stop != end || begin == end) FieldConvertError(dbtext::SInvalidIntegerValue, text, this);
     return true;
 }
 
@@ -155,18 +151,15 @@ void TLargeUIntField::SetAsStringValue(const std::string& Value) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    // A whole negative number is a number out of range, not a malformed one.
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) text.remove_prefix(1);
     uint64_t v = 0;
     const auto [stop, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec == std::errc::result_out_of_range) RangeError(Value);
-    if (ec != std::errc() || stop != text.data() + text.size() || text.empty()) {
-        // A whole negative number is a number out of range, not a malformed one.
-        int64_t negative = 0;
-        const auto [nstop, nec] = std::from_chars(text.data(), text.data() + text.size(), negative);
-        if ((nec == std::errc() || nec == std::errc::result_out_of_range) && nstop == text.data() + text.size() &&
-            !text.empty() && text.front() == '-')
-            RangeError(Value);
-        ConvertError(dbtext::SInvalidIntegerValue, Value, this);
-    }
+    const bool whole = !text.empty() && stop == text.data() + text.size() &&
+                       (ec == std::errc() || ec == std::errc::result_out_of_range);
+    if (!whole) FieldConvertError(dbtext::SInvalidIntegerValue, Value, this);
+    if (ec == std::errc::result_out_of_range || (negative && v != 0)) RangeError(Value);
     SetAsLargeUIntValue(v);
 }
 
@@ -183,7 +176,7 @@ void TLargeUIntField::SetAsLargeUIntValue(uint64_t Value) {
 int64_t TLargeUIntField::GetAsLargeInt() const {
     const uint64_t v = GetAsLargeUInt();
     if (v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-        ConvertError(dbtext::SInvalidIntegerValue, std::to_string(v), this);
+        FieldConvertError(dbtext::SInvalidIntegerValue, std::to_string(v), this);
     return static_cast<int64_t>(v);
 }
 
@@ -194,7 +187,7 @@ void TLargeUIntField::SetAsLargeIntValue(int64_t Value) {
 
 int32_t TLargeUIntField::GetAsInteger() const {
     const uint64_t v = GetAsLargeUInt();
-    if (v > static_cast<uint64_t>(INT32_MAX)) ConvertError(dbtext::SInvalidIntegerValue, std::to_string(v), this);
+    if (v > static_cast<uint64_t>(INT32_MAX)) FieldConvertError(dbtext::SInvalidIntegerValue, std::to_string(v), this);
     return static_cast<int32_t>(v);
 }
 

@@ -18,10 +18,6 @@ namespace velmysql {
 
 namespace {
 
-[[noreturn]] void ConvertError(const char* format, const std::string& value, const TField* field) {
-    throw EConvertError(DbFormat(format, {value, field->DisplayName()}));
-}
-
 bool ParseInt64(const std::string& text, int64_t& value) {
     return TryStrToInt64(dbutil::Trim(text), value);
 }
@@ -74,7 +70,7 @@ void TStringField::SetAsStringValue(const std::string& Value) {
 
 int32_t TStringField::GetAsInteger() const {
     const int64_t v = GetAsLargeInt();
-    if (!FitsInt32(v)) ConvertError(dbtext::SInvalidIntegerValue, GetAsString(), this);
+    if (!FitsInt32(v)) FieldConvertError(dbtext::SInvalidIntegerValue, GetAsString(), this);
     return static_cast<int32_t>(v);
 }
 
@@ -84,7 +80,7 @@ int64_t TStringField::GetAsLargeInt() const {
     std::string text;
     if (!GetValue(text)) return 0;
     int64_t v;
-    if (!ParseInt64(text, v)) ConvertError(dbtext::SInvalidIntegerValue, text, this);
+    if (!ParseInt64(text, v)) FieldConvertError(dbtext::SInvalidIntegerValue, text, this);
     return v;
 }
 
@@ -94,7 +90,7 @@ double TStringField::GetAsFloat() const {
     std::string text;
     if (!GetValue(text)) return 0;
     double v;
-    if (!TryStrToFloat(text, v)) ConvertError(dbtext::SInvalidFloatValue, text, this);
+    if (!TryStrToFloat(text, v)) FieldConvertError(dbtext::SInvalidFloatValue, text, this);
     return v;
 }
 
@@ -111,7 +107,7 @@ TDateTime TStringField::GetAsDateTime() const {
     std::string text;
     if (!GetValue(text)) return 0;
     TDateTime v;
-    if (!TryStrToDateTime(text, v)) ConvertError(dbtext::SInvalidDateValue, text, this);
+    if (!TryStrToDateTime(text, v)) FieldConvertError(dbtext::SInvalidDateValue, text, this);
     return v;
 }
 
@@ -138,7 +134,7 @@ void TNumericField::SetWholeNumberText(const std::string& Value) {
         return;
     }
     int64_t v;
-    if (!ParseInt64(Value, v)) ConvertError(dbtext::SInvalidIntegerValue, Value, this);
+    if (!ParseInt64(Value, v)) FieldConvertError(dbtext::SInvalidIntegerValue, Value, this);
     SetAsLargeIntValue(v);
 }
 
@@ -202,7 +198,7 @@ double TIntegerField::GetAsFloat() const { return GetAsInteger(); }
 
 void TIntegerField::SetAsFloatValue(double Value) {
     const double r = std::round(Value);
-    if (!FitsInt32(r)) ConvertError(dbtext::SInvalidIntegerValue, FloatToStr(Value), this);
+    if (!FitsInt32(r)) FieldConvertError(dbtext::SInvalidIntegerValue, FloatToStr(Value), this);
     SetAsLargeIntValue(static_cast<int64_t>(r));
 }
 
@@ -234,7 +230,7 @@ void TLargeintField::SetAsStringValue(const std::string& Value) { SetWholeNumber
 
 int32_t TLargeintField::GetAsInteger() const {
     const int64_t v = GetAsLargeInt();
-    if (!FitsInt32(v)) ConvertError(dbtext::SInvalidIntegerValue, IntToStr(v), this);
+    if (!FitsInt32(v)) FieldConvertError(dbtext::SInvalidIntegerValue, IntToStr(v), this);
     return static_cast<int32_t>(v);
 }
 
@@ -251,7 +247,7 @@ double TLargeintField::GetAsFloat() const { return static_cast<double>(GetAsLarg
 
 void TLargeintField::SetAsFloatValue(double Value) {
     const double r = std::round(Value);
-    if (!FitsInt64(r)) ConvertError(dbtext::SInvalidIntegerValue, FloatToStr(Value), this);
+    if (!FitsInt64(r)) FieldConvertError(dbtext::SInvalidIntegerValue, FloatToStr(Value), this);
     SetAsLargeIntValue(static_cast<int64_t>(r));
 }
 
@@ -282,13 +278,13 @@ void TFloatField::SetAsStringValue(const std::string& Value) {
         return;
     }
     double v;
-    if (!TryStrToFloat(Value, v)) ConvertError(dbtext::SInvalidFloatValue, Value, this);
+    if (!TryStrToFloat(Value, v)) FieldConvertError(dbtext::SInvalidFloatValue, Value, this);
     SetAsFloatValue(v);
 }
 
 int32_t TFloatField::GetAsInteger() const {
     const double r = std::round(GetAsFloat());
-    if (!FitsInt32(r)) ConvertError(dbtext::SInvalidIntegerValue, FloatToStr(r), this);
+    if (!FitsInt32(r)) FieldConvertError(dbtext::SInvalidIntegerValue, FloatToStr(r), this);
     return static_cast<int32_t>(r);
 }
 
@@ -296,7 +292,7 @@ void TFloatField::SetAsIntegerValue(int32_t Value) { SetAsFloatValue(Value); }
 
 int64_t TFloatField::GetAsLargeInt() const {
     const double r = std::round(GetAsFloat());
-    if (!FitsInt64(r)) ConvertError(dbtext::SInvalidIntegerValue, FloatToStr(r), this);
+    if (!FitsInt64(r)) FieldConvertError(dbtext::SInvalidIntegerValue, FloatToStr(r), this);
     return static_cast<int64_t>(r);
 }
 
@@ -370,7 +366,7 @@ void TBooleanField::SetAsStringValue(const std::string& Value) {
     else if (prefixOf(trueText_))
         SetAsBooleanValue(true);
     else
-        ConvertError(dbtext::SInvalidBoolValue, Value, this);
+        FieldConvertError(dbtext::SInvalidBoolValue, Value, this);
 }
 
 int32_t TBooleanField::GetAsInteger() const { return GetAsBoolean() ? 1 : 0; }
@@ -474,7 +470,7 @@ void TDateTimeField::SetAsStringValue(const std::string& Value) {
         case ftTime: ok = TryStrToTime(Value, v); break;
         default: ok = TryStrToDateTime(Value, v); break;
     }
-    if (!ok) ConvertError(dbtext::SInvalidDateValue, Value, this);
+    if (!ok) FieldConvertError(dbtext::SInvalidDateValue, Value, this);
     SetAsDateTimeValue(v);
 }
 
@@ -609,7 +605,7 @@ std::string TVariantField::GetAsString() const {
 void TVariantField::SetAsStringValue(const std::string& Value) { SetAsVariantValue(Variant(Value)); }
 int32_t TVariantField::GetAsInteger() const {
     const int64_t v = GetAsLargeInt();
-    if (!FitsInt32(v)) ConvertError(dbtext::SInvalidIntegerValue, IntToStr(v), this);
+    if (!FitsInt32(v)) FieldConvertError(dbtext::SInvalidIntegerValue, IntToStr(v), this);
     return static_cast<int32_t>(v);
 }
 void TVariantField::SetAsIntegerValue(int32_t Value) { SetAsVariantValue(Variant(Value)); }

@@ -9,6 +9,7 @@
 namespace velmysql {
 
 class TComponent;
+class TField;
 
 // Raises EDatabaseError with Message; when Component has a name, the message starts
 // with that name and ": " so the user sees which component failed.
@@ -54,6 +55,10 @@ inline constexpr const char* SDataSetBusy = "Dataset is busy in an operation tha
 
 // Replaces each "%s" of Format by the next argument, in order.
 std::string DbFormat(const char* Format, std::initializer_list<std::string> Args);
+
+// Raises EConvertError for a value a field cannot take or give: Format gets the value and
+// the field's display name.
+[[noreturn]] void FieldConvertError(const char* Format, const std::string& Value, const TField* Field);
 
 [[noreturn]] inline void DatabaseErrorFmt(const char* Format, std::initializer_list<std::string> Args,
                                           const TComponent* Component = nullptr) {
